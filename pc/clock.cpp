@@ -1,0 +1,38 @@
+#include "clock.h"
+
+#include "host/host.h"
+
+namespace pc {
+
+using namespace std::chrono_literals;
+
+void Clock::reset() {
+  deadline_ = Duration(0);
+  rebase_ = true;
+}
+
+Duration Clock::now() const { return host_ ? host_->now() : Duration(0); }
+
+void Clock::advance(Duration d) {
+  const Duration t = now();
+  if (rebase_ || deadline_ < t - clock_slack) {
+    deadline_ = t;
+    rebase_ = false;
+  }
+  deadline_ += d;
+}
+
+void Clock::delay(unsigned ms) {
+  if (ms == 0 || host_ == nullptr) return;
+  advance(std::chrono::milliseconds(ms));
+  host_->wait_until(deadline_);
+}
+
+void Clock::spend(Duration d) {
+  if (host_ == nullptr) return;
+  advance(d);
+  // Small costs add up before anything waits, so that per-pixel costs need no per-pixel sleep.
+  if (deadline_ - now() >= 1ms) host_->wait_until(deadline_);
+}
+
+}  // namespace pc

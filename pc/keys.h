@@ -1,0 +1,52 @@
+// BIOS key words of a US keyboard: scan code in the high byte, character code in the low byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pc::key {
+
+inline constexpr std::uint16_t enter = 0x1C0D;
+inline constexpr std::uint16_t esc = 0x011B;
+inline constexpr std::uint16_t backspace = 0x0E08;
+inline constexpr std::uint16_t tab = 0x0F09;
+inline constexpr std::uint16_t shift_tab = 0x0F00;
+inline constexpr std::uint16_t space = 0x3920;
+
+inline constexpr std::uint16_t f1 = 0x3B00;
+inline constexpr std::uint16_t f2 = 0x3C00;
+inline constexpr std::uint16_t f3 = 0x3D00;
+inline constexpr std::uint16_t f4 = 0x3E00;
+inline constexpr std::uint16_t f5 = 0x3F00;
+inline constexpr std::uint16_t f6 = 0x4000;
+inline constexpr std::uint16_t f7 = 0x4100;
+inline constexpr std::uint16_t f8 = 0x4200;
+inline constexpr std::uint16_t f9 = 0x4300;
+inline constexpr std::uint16_t f10 = 0x4400;
+inline constexpr std::uint16_t f11 = 0x8500;
+inline constexpr std::uint16_t f12 = 0x8600;
+
+inline constexpr std::uint16_t home = 0x4700;
+inline constexpr std::uint16_t up = 0x4800;
+inline constexpr std::uint16_t page_up = 0x4900;
+inline constexpr std::uint16_t left = 0x4B00;
+inline constexpr std::uint16_t right = 0x4D00;
+inline constexpr std::uint16_t end = 0x4F00;
+inline constexpr std::uint16_t down = 0x5000;
+inline constexpr std::uint16_t page_down = 0x5100;
+inline constexpr std::uint16_t insert = 0x5200;
+inline constexpr std::uint16_t del = 0x5300;
+
+// F1..F12 by number (1..12).
+std::uint16_t function_key(int n);
+
+// The key word of the key that types ASCII byte `ch` (shifted where it needs Shift; control
+// bytes 01h..1Ah as Ctrl+letter, 08h Backspace, 09h Tab, 0Dh Enter, 1Bh Esc). Bytes that no key
+// of a US keyboard types (80h..FFh, and a few controls) come with scan code 0, as the BIOS gives
+// characters typed with Alt and the keypad.
+std::uint16_t from_ascii(std::uint8_t ch);
+
+// Ctrl together with letter `letter` ('a'..'z' or 'A'..'Z').
+std::uint16_t ctrl(char letter);
+
+}  // namespace pc::key

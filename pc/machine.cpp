@@ -1,0 +1,55 @@
+#include "machine.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "dos_files.h"
+
+namespace pc {
+
+Machine& machine() {
+  static Machine m;
+  return m;
+}
+
+void Machine::boot(Host& host) {
+  host_ = &host;
+  memory.clear();
+  video.reset();
+  keyboard.reset();
+  keyboard.attach(&host);
+  clock.reset();
+  clock.attach(&host);
+  heap.reset();
+  dos::close_all();
+}
+
+Host& Machine::host() const {
+  if (host_ == nullptr) throw HostError("the machine has not been booted");
+  return *host_;
+}
+
+void exit(int status) { throw ProgramExit{status}; }
+
+void delay(unsigned ms) { machine().clock.delay(ms); }
+
+int run(void (*entry)(), Host& host, const char* program_name) {
+  machine().boot(host);
+  int status = 0;
+  try {
+    entry();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  } catch (const std::exception& e) {
+    status = host_error_status;
+    host.finish(status);
+    std::fprintf(stderr, "%s: %s\n", program_name, e.what());
+    dos::close_all();
+    return status;
+  }
+  dos::close_all();
+  host.finish(status);
+  return status;
+}
+
+}  // namespace pc

@@ -1,0 +1,58 @@
+// The emulated PC as one object: memory, video, keyboard, clock, heap and open files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clock.h"
+#include "heap.h"
+#include "host/host.h"
+#include "keyboard.h"
+#include "memory.h"
+#include "video.h"
+
+namespace pc {
+
+class Machine {
+ public:
+  Machine() : video(memory) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Powers on afresh, attached to `host`: memory zeroed, 80 × 25 colour text with a blank
+  // screen, empty keyboard, heap unused, no open files.
+  void boot(Host& host);
+  Host& host() const;
+
+  Memory memory;
+  Video video;
+  Keyboard keyboard;
+  Clock clock;
+  Heap heap;
+
+ private:
+  Host* host_ = nullptr;
+};
+
+// The machine the programs run on.
+Machine& machine();
+
+// Ends the program with `status`: unwinds to the host's run, which gives the terminal back
+// and makes `status` the process's exit status.
+[[noreturn]] void exit(int status);
+
+// What exit() throws. Programs never catch it.
+struct ProgramExit {
+  int status;
+};
+
+// Waits `ms` milliseconds (deadline-based, see Clock::delay).
+void delay(unsigned ms);
+
+// Runs `entry` on a freshly booted machine attached to `host` and returns its exit status:
+// 0 when the entry returns, the status given to exit(), or `host_error_status` after a
+// HostError, whose message goes to standard error.
+inline constexpr int host_error_status = 2;
+int run(void (*entry)(), Host& host, const char* program_name);
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+# zulk_screen_assets(TARGET NAMESPACE ns SCREENS name=file[:mutable] ...)
+# Compiles screen files of assets/ into a static library of byte arrays in namespace `ns`.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(zulk_screen_assets target)
+  cmake_parse_arguments(ARG "" "NAMESPACE" "SCREENS" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  set(deps)
+  set(specs)
+  foreach(spec ${ARG_SCREENS})
+    string(REGEX REPLACE "^[^=]+=([^:]+).*$" "\\1" file ${spec})
+    string(REGEX REPLACE "^([^=]+=)([^:]+)(.*)$" "\\1${CMAKE_SOURCE_DIR}/\\2\\3" abs ${spec})
+    list(APPEND deps ${CMAKE_SOURCE_DIR}/${file})
+    list(APPEND specs ${abs})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/screen2cpp.py ${out} ${ARG_NAMESPACE} ${specs}
+    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/tools/screen2cpp.py
+    COMMENT "Compiling screen assets for ${target}")
+  add_library(${target} STATIC ${out})
+endfunction()
