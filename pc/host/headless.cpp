@@ -1,6 +1,7 @@
 #include "headless.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "../machine.h"
 
@@ -16,7 +17,15 @@ std::string seconds(std::chrono::nanoseconds t) {
 
 }  // namespace
 
+HeadlessHost::HeadlessHost(Time time) : real_clock_(time == Time::real_clock) {}
+
+std::chrono::nanoseconds HeadlessHost::now() {
+  if (real_clock_) now_ = std::chrono::steady_clock::now() - start_;
+  return now_;
+}
+
 bool HeadlessHost::release_due_keys() {
+  now();
   bool any = false;
   while (!script_.empty() && script_.front().at <= now_) {
     machine().keyboard.push(script_.front().key);
@@ -46,7 +55,7 @@ void HeadlessHost::wait_for_key(std::string_view where) {
   for (;;) {
     if (release_due_keys() || kb.queued() > 0) return;
     if (!script_.empty()) {
-      now_ = script_.front().at;  // nothing happens until the next scripted key
+      wait_until(script_.front().at);  // nothing happens until the next scripted key
       continue;
     }
     if (input_) {
@@ -66,7 +75,12 @@ void HeadlessHost::wait_for_key(std::string_view where) {
 bool HeadlessHost::input_ended() const { return input_ && input_->ended(); }
 
 void HeadlessHost::wait_until(std::chrono::nanoseconds t) {
-  if (t > now_) now_ = t;
+  if (real_clock_) {
+    std::this_thread::sleep_until(start_ + t);
+    now();
+  } else if (t > now_) {
+    now_ = t;
+  }
   const bool live_input = input_ && !input_->ended();
   if (script_.empty() && !live_input && now_ - last_key_ > idle_limit)
     throw HostError("the program waited " + seconds(now_ - last_key_) +

@@ -21,7 +21,10 @@ class HeadlessHost : public Host {
     std::uint16_t key;
   };
 
-  HeadlessHost() = default;
+  enum class Time { virtual_clock, real_clock };
+
+  // On the virtual clock a wait takes no time; on the real clock (benchmarks) it really waits.
+  explicit HeadlessHost(Time time = Time::virtual_clock);
   // Keys come from `fd` as redirected input once the script is spent.
   explicit HeadlessHost(int input_fd) : input_(RedirectedInput(input_fd)) {}
 
@@ -48,7 +51,7 @@ class HeadlessHost : public Host {
   void poll_input() override;
   void wait_for_key(std::string_view where) override;
   bool input_ended() const override;
-  std::chrono::nanoseconds now() override { return now_; }
+  std::chrono::nanoseconds now() override;
   void wait_until(std::chrono::nanoseconds t) override;
 
   // Moves the virtual clock on (tests).
@@ -57,6 +60,8 @@ class HeadlessHost : public Host {
  private:
   bool release_due_keys();
 
+  bool real_clock_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::deque<ScriptedKey> script_;
   std::optional<RedirectedInput> input_;
   std::chrono::nanoseconds now_{0};
