@@ -11,7 +11,9 @@ void Clock::reset() {
   rebase_ = true;
 }
 
-Duration Clock::now() const { return host_ ? host_->now() : Duration(0); }
+Duration Clock::now() const {
+  return host_ ? host_->now() : Duration(0);
+}
 
 void Clock::advance(Duration d) {
   const Duration t = now();

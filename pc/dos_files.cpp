@@ -36,14 +36,14 @@ class UniqueFd {
 };
 
 struct OpenFile {
-  explicit OpenFile(int host_fd, bool text) : fd(host_fd), text_stream(text), buffer(buffer_bytes) {}
+  explicit OpenFile(int host_fd, bool text)
+      : fd(host_fd), text_stream(text), buffer(buffer_bytes) {}
 
   UniqueFd fd;
   bool text_stream;
   std::vector<std::uint8_t> buffer;
-  std::size_t pos = 0;          // next byte of the buffer to read
-  std::size_t len = 0;          // bytes in the buffer (read) or waiting to be written (text)
-  std::int64_t buffer_at = 0;   // file offset of buffer[0], for reading
+  std::size_t len = 0;         // bytes in the buffer (read) or waiting to be written (text)
+  std::int64_t buffer_at = 0;  // file offset of buffer[0], for reading
   bool failed = false;
 };
 
@@ -55,16 +55,31 @@ OpenFile* lookup(int handle) {
   return handles[static_cast<std::size_t>(i)].get();
 }
 
+detail::ReadWindow& window(int handle) {
+  return detail::read_windows[handle - first_file_handle];
+}
+
+// Where reading stands within the buffer.
+std::size_t read_pos(int handle, const OpenFile& f) {
+  return static_cast<std::size_t>(window(handle).next - f.buffer.data());
+}
+
+void set_read_pos(int handle, const OpenFile& f, std::size_t pos) {
+  window(handle) = {f.buffer.data() + pos, f.buffer.data() + f.len};
+}
+
 int add_handle(int fd, bool text) {
-  auto file = std::make_unique<OpenFile>(fd, text);
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    if (!handles[i]) {
-      handles[i] = std::move(file);
-      return static_cast<int>(i) + first_file_handle;
-    }
+  std::size_t i = 0;
+  while (i < handles.size() && handles[i]) ++i;
+  if (i >= static_cast<std::size_t>(max_open_files)) {
+    ::close(fd);
+    return -1;
   }
-  handles.push_back(std::move(file));
-  return static_cast<int>(handles.size()) - 1 + first_file_handle;
+  if (i == handles.size()) handles.emplace_back();
+  handles[i] = std::make_unique<OpenFile>(fd, text);
+  const std::uint8_t* start = handles[i]->buffer.data();
+  detail::read_windows[i] = {start, start};
+  return static_cast<int>(i) + first_file_handle;
 }
 
 bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
@@ -110,7 +125,9 @@ bool match_from(const char* p, const char* n) {
 
 }  // namespace
 
-bool wildcard_match(const char* pattern, const char* name) { return match_from(pattern, name); }
+bool wildcard_match(const char* pattern, const char* name) {
+  return match_from(pattern, name);
+}
 
 int findfirst(const char* pattern, FindData& fd, std::uint8_t search_attrib) {
   fd.matches.clear();
@@ -124,8 +141,8 @@ int findfirst(const char* pattern, FindData& fd, std::uint8_t search_attrib) {
     if (!wildcard_match(pattern, name)) continue;
     struct stat st {};
     if (::stat(name, &st) != 0) continue;
-    const bool wanted = S_ISREG(st.st_mode) ||
-                        (S_ISDIR(st.st_mode) && (search_attrib & attr_directory) != 0);
+    const bool wanted =
+        S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (search_attrib & attr_directory) != 0);
     if (wanted) fd.matches.emplace_back(name);
   }
   ::closedir(dir);
@@ -153,7 +170,9 @@ bool exists(const char* path) {
   return path[0] != '\0' && ::stat(path, &st) == 0;
 }
 
-bool remove(const char* path) { return ::unlink(path) == 0; }
+bool remove(const char* path) {
+  return ::unlink(path) == 0;
+}
 
 int create_text(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -173,7 +192,9 @@ bool write_text(int handle, const void* data, std::size_t n) {
   return !f->failed;
 }
 
-bool write_text(int handle, const char* s) { return write_text(handle, s, std::strlen(s)); }
+bool write_text(int handle, const char* s) {
+  return write_text(handle, s, std::strlen(s));
+}
 
 int open_read(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -193,7 +214,7 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
   std::int64_t target = offset;
   if (whence == seek_cur) {
     target += f->text_stream ? ::lseek(f->fd.get(), 0, SEEK_CUR)
-                             : f->buffer_at + static_cast<std::int64_t>(f->pos);
+                             : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
   } else if (whence == seek_end) {
     struct stat st {};
     if (::fstat(f->fd.get(), &st) != 0) return -1;
@@ -204,12 +225,13 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
   if (target < 0 || target > 0x7FFFFFFF) return -1;
   if (!f->text_stream && target >= f->buffer_at &&
       target <= f->buffer_at + static_cast<std::int64_t>(f->len)) {
-    f->pos = static_cast<std::size_t>(target - f->buffer_at);
+    set_read_pos(handle, *f, static_cast<std::size_t>(target - f->buffer_at));
     return static_cast<std::int32_t>(target);
   }
   if (::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
   f->buffer_at = target;
-  f->pos = f->len = 0;
+  f->len = 0;
+  if (!f->text_stream) set_read_pos(handle, *f, 0);
   return static_cast<std::int32_t>(target);
 }
 
@@ -222,41 +244,39 @@ std::int32_t filelength(int handle) {
   return static_cast<std::int32_t>(st.st_size);
 }
 
-namespace {
+namespace detail {
 
-int read_buffered(OpenFile& f, std::uint8_t* out, unsigned n) {
+int read_slow(int handle, void* buffer, unsigned n) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr || f->text_stream) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t pos = read_pos(handle, *f);
   unsigned done = 0;
   while (done < n) {
-    if (f.pos == f.len) {
-      f.buffer_at += static_cast<std::int64_t>(f.len);
-      f.pos = f.len = 0;
+    if (pos == f->len) {
+      f->buffer_at += static_cast<std::int64_t>(f->len);
+      pos = f->len = 0;
       ssize_t got;
       do {
-        got = ::read(f.fd.get(), f.buffer.data(), f.buffer.size());
+        got = ::read(f->fd.get(), f->buffer.data(), f->buffer.size());
       } while (got < 0 && errno == EINTR);
-      if (got < 0) return done > 0 ? static_cast<int>(done) : -1;
+      if (got < 0) {
+        set_read_pos(handle, *f, 0);
+        return done > 0 ? static_cast<int>(done) : -1;
+      }
       if (got == 0) break;
-      f.len = static_cast<std::size_t>(got);
+      f->len = static_cast<std::size_t>(got);
     }
-    const std::size_t take = std::min<std::size_t>(n - done, f.len - f.pos);
-    std::memcpy(out + done, f.buffer.data() + f.pos, take);
-    f.pos += take;
+    const std::size_t take = std::min<std::size_t>(n - done, f->len - pos);
+    std::memcpy(out + done, f->buffer.data() + pos, take);
+    pos += take;
     done += static_cast<unsigned>(take);
   }
+  set_read_pos(handle, *f, pos);
   return static_cast<int>(done);
 }
 
-}  // namespace
-
-int read(int handle, void* buffer, unsigned n) {
-  OpenFile* f = lookup(handle);
-  if (f == nullptr || f->text_stream) return -1;
-  if (n == 1 && f->pos < f->len) {
-    *static_cast<std::uint8_t*>(buffer) = f->buffer[f->pos++];
-    return 1;
-  }
-  return read_buffered(*f, static_cast<std::uint8_t*>(buffer), n);
-}
+}  // namespace detail
 
 bool close(int handle) {
   OpenFile* f = lookup(handle);
@@ -264,6 +284,7 @@ bool close(int handle) {
   bool ok = flush(*f);
   ok = f->fd.reset() && ok;
   handles[static_cast<std::size_t>(handle - first_file_handle)].reset();
+  window(handle) = {};
   return ok;
 }
 

@@ -60,9 +60,31 @@ inline constexpr int seek_end = 2;
 std::int32_t seek(int handle, std::int32_t offset, int whence);
 // The file's length in bytes, or -1.
 std::int32_t filelength(int handle);
-// Reads up to `n` bytes; returns how many (0 at the end of the file), or -1 on an error. A
-// read of one byte at a time is served from a buffer, so it costs a few instructions.
-int read(int handle, void* buffer, unsigned n);
+// At most this many files are open at once, as DOS's FILES= setting limited them.
+inline constexpr int max_open_files = 64;
+
+namespace detail {
+// The unread part of each handle's read buffer, so that a one-byte read is a few instructions.
+struct ReadWindow {
+  const std::uint8_t* next = nullptr;
+  const std::uint8_t* end = nullptr;
+};
+inline ReadWindow read_windows[max_open_files];
+int read_slow(int handle, void* buffer, unsigned n);
+}  // namespace detail
+
+// Reads up to `n` bytes; returns how many (0 at the end of the file), or -1 on an error.
+inline int read(int handle, void* buffer, unsigned n) {
+  const auto i = static_cast<unsigned>(handle - first_file_handle);
+  if (n == 1 && i < max_open_files) {
+    detail::ReadWindow& w = detail::read_windows[i];
+    if (w.next != w.end) {
+      *static_cast<std::uint8_t*>(buffer) = *w.next++;
+      return 1;
+    }
+  }
+  return detail::read_slow(handle, buffer, n);
+}
 // Closes the handle, writing out what a text stream still holds. False when the handle was not
 // open or any write to it failed.
 bool close(int handle);

@@ -27,7 +27,11 @@ void Heap::release(void* p) {
   blocks_.erase(it);
 }
 
-void* heap_alloc(std::size_t n) { return machine().heap.allocate(n); }
-void heap_free(void* p) { machine().heap.release(p); }
+void* heap_alloc(std::size_t n) {
+  return machine().heap.allocate(n);
+}
+void heap_free(void* p) {
+  machine().heap.release(p);
+}
 
 }  // namespace pc

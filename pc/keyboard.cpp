@@ -49,7 +49,9 @@ bool Keyboard::input_ended() {
   return queue_.empty() && host_->input_ended();
 }
 
-bool Keyboard::key_waiting() { return fill(false, "a key test"); }
+bool Keyboard::key_waiting() {
+  return fill(false, "a key test");
+}
 
 std::uint16_t Keyboard::read(std::string_view where) {
   fill(true, where);
@@ -77,7 +79,9 @@ void Keyboard::int16(Regs& r) {
   }
 }
 
-bool Keyboard::dos_char_waiting() { return pending_scan_ >= 0 || key_waiting(); }
+bool Keyboard::dos_char_waiting() {
+  return pending_scan_ >= 0 || key_waiting();
+}
 
 std::uint8_t Keyboard::dos_read_char(std::string_view where) {
   if (pending_scan_ >= 0) {

@@ -57,7 +57,8 @@ std::uint16_t from_ascii(std::uint8_t ch) {
 }
 
 std::uint16_t ctrl(char letter) {
-  const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+  const char lower =
+      (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
   if (lower < 'a' || lower > 'z') return 0;
   const auto code = static_cast<std::uint8_t>(lower - 'a' + 1);
   return static_cast<std::uint16_t>(scan_table[static_cast<unsigned char>(lower)] << 8 | code);

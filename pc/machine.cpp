@@ -29,9 +29,13 @@ Host& Machine::host() const {
   return *host_;
 }
 
-void exit(int status) { throw ProgramExit{status}; }
+void exit(int status) {
+  throw ProgramExit{status};
+}
 
-void delay(unsigned ms) { machine().clock.delay(ms); }
+void delay(unsigned ms) {
+  machine().clock.delay(ms);
+}
 
 int run(void (*entry)(), Host& host, const char* program_name) {
   machine().boot(host);

@@ -60,17 +60,27 @@ void Video::set_mode(std::uint8_t mode) {
   framebuffer_changed();
 }
 
-int Video::columns() const { return mem_.word(bda::columns); }
-int Video::rows() const { return mem_.byte(bda::rows_minus_one) + 1; }
-int Video::char_height() const { return mem_.word(bda::char_height); }
-std::uint16_t Video::page_bytes() const { return mem_.word(bda::page_bytes); }
+int Video::columns() const {
+  return mem_.word(bda::columns);
+}
+int Video::rows() const {
+  return mem_.byte(bda::rows_minus_one) + 1;
+}
+int Video::char_height() const {
+  return mem_.word(bda::char_height);
+}
+std::uint16_t Video::page_bytes() const {
+  return mem_.word(bda::page_bytes);
+}
 
 int Video::pages() const {
   const std::uint16_t bytes = page_bytes();
   return bytes == 0 ? 1 : static_cast<int>(text_buffer_bytes / bytes);
 }
 
-std::uint8_t Video::active_page() const { return mem_.byte(bda::active_page); }
+std::uint8_t Video::active_page() const {
+  return mem_.byte(bda::active_page);
+}
 
 void Video::select_page(std::uint8_t page) {
   if (page >= pages()) return;
@@ -132,9 +142,11 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
   auto row_at = [&](int row) { return base + (row * cols + left) * 2; };
 
   if (up) {
-    for (int row = top; row + n <= bottom; ++row) std::memmove(row_at(row), row_at(row + n), row_bytes);
+    for (int row = top; row + n <= bottom; ++row)
+      std::memmove(row_at(row), row_at(row + n), row_bytes);
   } else {
-    for (int row = bottom; row - n >= top; --row) std::memmove(row_at(row), row_at(row - n), row_bytes);
+    for (int row = bottom; row - n >= top; --row)
+      std::memmove(row_at(row), row_at(row - n), row_bytes);
   }
   const int first_blank = up ? bottom - n + 1 : top;
   for (int row = first_blank; row < first_blank + n; ++row) {

@@ -72,8 +72,7 @@ class Video {
   // Functions 06h and 07h on the active page: the window moves `lines` rows up or down, the
   // rows brought in are blanks in `fill`; 0 lines, or as many as the window is high, blanks it.
   void scroll_up(std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom, int right);
-  void scroll_down(std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom,
-                   int right);
+  void scroll_down(std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom, int right);
   // Function 09h: `count` copies of (ch, attr) from the page's cursor on; the cursor stays.
   void write_cells(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count);
   // Function 08h: the character and attribute under the page's cursor.

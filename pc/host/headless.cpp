@@ -72,7 +72,9 @@ void HeadlessHost::wait_for_key(std::string_view where) {
   }
 }
 
-bool HeadlessHost::input_ended() const { return input_ && input_->ended(); }
+bool HeadlessHost::input_ended() const {
+  return input_ && input_->ended();
+}
 
 void HeadlessHost::wait_until(std::chrono::nanoseconds t) {
   if (real_clock_) {

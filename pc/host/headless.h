@@ -31,9 +31,7 @@ class HeadlessHost : public Host {
   // Keys pressed now (queued at the next key test), in order.
   void press(std::uint16_t key) { script_.push_back({std::chrono::nanoseconds(0), key}); }
   // A key pressed once the virtual clock reaches `at`.
-  void press_at(std::chrono::nanoseconds at, std::uint16_t key) {
-    script_.push_back({at, key});
-  }
+  void press_at(std::chrono::nanoseconds at, std::uint16_t key) { script_.push_back({at, key}); }
   std::size_t script_left() const { return script_.size(); }
 
   // Called when the program waits for a key and the script has no key for it; the hook looks

@@ -39,7 +39,9 @@ bool RedirectedInput::read_some(Keyboard& keyboard, int timeout_ms) {
   return keyboard.queued() > before;
 }
 
-bool RedirectedInput::poll(Keyboard& keyboard) { return read_some(keyboard, 0); }
+bool RedirectedInput::poll(Keyboard& keyboard) {
+  return read_some(keyboard, 0);
+}
 
 void RedirectedInput::wait(Keyboard& keyboard) {
   const std::size_t before = keyboard.queued();
