@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The viewer, run for real in tmux: the file list, its keys, the options, viewing files, the
+pause bar, the 80 x 50 mode, the closing screen and the no-files message.
+
+Usage: viewer_e2e.py VIEWER [CASE ...]   (every case when none is named)
+
+Each case runs the binary in its own tmux server in a folder of files made for it; the cases
+run side by side. Effects take real time (the title wipe 2.4 s), so every check polls the
+screen until what it expects shows, with a timeout.
+"""
+
+import concurrent.futures
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_pane import Pane  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from screen2cpp import compile_screen  # noqa: E402
+
+VIEWER = None
+RULE = "\u2500" * 80
+ROW_ATTR = [0x0F, 0x07, 0x08, 0x08, 0x07, 0x0F]  # the list's row colours, top to bottom
+HIGHLIGHT = 0x70
+BAR_TEXT = "awaiting keystroke"
+
+
+def names_of(n):
+    return [f"ART{i:03d}.ANS" for i in range(n)]
+
+
+def art_files(names):
+    return {name: f"\x1b[1;37mthis is {name}\r\n".encode() for name in names}
+
+
+# The list window: position p shows entry top + p; left column rows 18-23 at columns 1-14,
+# right column at 65-78; names cut to 12, right-aligned on the left, left-aligned on the right.
+def list_problems(screen, names, sel, top):
+    problems = []
+    for p in range(12):
+        row, col = 18 + p % 6, 1 if p < 6 else 65
+        got = screen.text(row, col, col + 13)
+        i = top + p
+        if i >= len(names):
+            if got.strip():
+                problems.append(f"position {p} should be blank, shows {got!r}")
+            continue
+        name = names[i][:12]
+        want = " " + (name.rjust(12) if p < 6 else name.ljust(12)) + " "
+        attr = HIGHLIGHT if i == sel else ROW_ATTR[p % 6]
+        attrs = {c.attr for c in screen.rows[row][col:col + 14]}
+        if got != want:
+            problems.append(f"position {p}: {got!r}, expected {want!r}")
+        elif attrs != {attr}:
+            problems.append(f"position {p} ({name}): attributes {sorted(attrs)}, expected {attr:02X}")
+    return problems
+
+
+def title_frame_up(screen):
+    return (screen.text(17) == RULE and screen.text(24) == RULE
+            and screen.text(15, 21, 23) == "f.1" and screen.text(15, 50, 53) == "f.1O")
+
+
+def list_up(screen, names, sel, top):
+    return title_frame_up(screen) and not list_problems(screen, names, sel, top)
+
+
+def wait_list(pane, names, sel=0, top=0, timeout=10.0):
+    try:
+        return pane.wait(f"the list with entry {sel} selected, top {top}",
+                         lambda s: list_up(s, names, sel, top), timeout)
+    except AssertionError as e:
+        problems = list_problems(pane.screen(), names, sel, top)
+        raise AssertionError("\n".join(problems) + "\n" + str(e)) from None
+
+
+def word(screen, col, length):
+    return screen.text(16, col, col + length - 1), screen.cell(16, col).attr
+
+
+def bar_up(screen, row=24):
+    return screen.text(row, 31, 48).lower() == BAR_TEXT and screen.text(row, 27, 28) == "\u258c\u258c"
+
+
+def navigate(key, s, t, n):
+    """The list's navigation: selection s and top t after `key`, with n entries."""
+    p = s - t
+    last_top = n - 12 if n > 12 else 0
+    if key == "Home":
+        return 0, 0
+    if key == "End":
+        return n - 1, last_top
+    if key == "Up":
+        if s == 0:
+            return n - 1, last_top if n > 12 else t
+        return s - 1, t - 1 if s - 1 < t else t
+    if key == "Down":
+        if s == n - 1:
+            return 0, 0 if n > 12 else t
+        return s + 1, t + 1 if s + 1 >= t + 12 else t
+    if key == "Left":
+        if p >= 6:
+            return s - 6, t
+        if p == 0:
+            return (n - 1, last_top) if t == 0 else (s - 1, t - 1)
+        return (s + 5, t) if s + 5 < n else (s, t)
+    if key == "Right":
+        if p <= 5:
+            return (s + 6, t) if s + 6 < n else (s, t)
+        if p == 11:
+            return (0, 0) if s == n - 1 else (s + 1, t + 1)
+        return s - 5, t
+    raise ValueError(key)
+
+
+# Walks every branch of the navigation on 40 files: both columns, both wraps, scrolling on
+# and back by one entry with Up, Down, Left and Right, and the keys that change nothing.
+NAV_KEYS = ("Down Right Left Left Up Up Down Right Right End Up Left Right Right Down Home "
+            "Left Left Right Down Right Left Right Right Right Right Right Left Home Up Down "
+            "End Right End").split() + ["Up"] * 12 + ["Left"] + ["Down"] * 12
+
+
+def case_navigation(n):
+    def run(pane_for):
+        names = names_of(n)
+        pane = pane_for(art_files(names))
+        wait_list(pane, names)
+        s = t = 0
+        paused = False
+        for k, key in enumerate(NAV_KEYS):
+            s, t = navigate(key, s, t, n)
+            # F1 after each key is a barrier: once its word has flipped, the key before it
+            # has been handled, so a key that must change nothing is checked too.
+            pane.keys(key, "F1")
+            paused = not paused
+            want = "PAUSE" if paused else "pause"
+            screen = pane.wait(f"F1 after key {k} ({key})", lambda sc: word(sc, 20, 5)[0] == want)
+            problems = list_problems(screen, names, s, t)
+            if problems:
+                raise AssertionError(f"{n} files, after key {k} ({key}), expected selection {s} "
+                                     f"top {t}:\n" + "\n".join(problems) + "\n" + screen.dump())
+    return run
+
+
+def case_title_and_options(pane_for):
+    names = names_of(3)
+    pane = pane_for(art_files(names))
+    screen = wait_list(pane, names)
+    for col, text in ((21, "f.1"), (30, "f.2"), (39, "f.3"), (50, "f.1O")):
+        assert screen.text(15, col, col + len(text) - 1) == text, screen.dump()
+    assert {c.attr for c in screen.rows[17]} == {0x08}, screen.rows[17]
+    assert {c.attr for c in screen.rows[24]} == {0x0F}, screen.rows[24]
+    brackets = [(18, "\u2514\u2518"), (21, "\u250c\u2510")]
+    for row, (a, b) in brackets:
+        assert screen.text(row, 16, 16) == a and screen.text(row, 40, 40) == a, screen.dump()
+        assert screen.text(row, 39, 39) == b and screen.text(row, 63, 63) == b, screen.dump()
+    # Each press, then the option word as it must stand: (key, column, word, attribute).
+    steps = [("", 20, "pause", 0x01), ("", 29, "delay", 0x01), ("", 38, "80x25", 0x07),
+             ("", 47, "monochrome", 0x01),
+             ("F1", 20, "PAUSE", 0x0F), ("F1", 20, "pause", 0x01),
+             ("F2", 29, "delay", 0x08), ("F2", 29, "delay", 0x07), ("F2", 29, "delay", 0x0F),
+             ("F2", 29, "DELAY", 0x08), ("F2", 29, "DELAY", 0x07), ("F2", 29, "DELAY", 0x0F),
+             ("F2", 29, "delay", 0x01),
+             ("F3", 38, "80x50", 0x0F), ("F3", 38, "80x25", 0x07),
+             ("F10", 47, "MONOCHROME", 0x0F), ("F10", 47, "monochrome", 0x01)]
+    for key, col, text, attr in steps:
+        if key:
+            pane.keys(key)
+        pane.wait(f"{key}: {text!r} in {attr:02X}",
+                  lambda sc: word(sc, col, len(text)) == (text, attr), timeout=3)
+    # The options change nothing else on the list screen.
+    assert not list_problems(pane.screen(), names, 0, 0)
+
+
+def case_view_and_pause(pane_for):
+    names = ["COLOURS.ANS", "LINES60.ANS", "a-very-long-name.ans"]
+    lines = b"".join(b"LINE %02d\r\n" % i for i in range(1, 61))
+    pane = pane_for({
+        names[0]: b"\x1b[1;33;44mHELLO E2E\x1b[0m \x1b[31mred\x1b[0m\r\n",
+        names[1]: lines,
+        names[2]: b"LONG NAME OPENED\r\n",
+    })
+    before = wait_list(pane, names)
+
+    # Enter shows the file, then the pause bar with its running capital.
+    pane.keys("Enter")
+    screen = pane.wait("the coloured file and the pause bar",
+                       lambda s: s.text(0, 0, 8) == "HELLO E2E" and bar_up(s))
+    assert {c.attr for c in screen.rows[0][0:9]} == {0x1E}, screen.rows[0][0:9]
+    assert {c.attr for c in screen.rows[0][10:13]} == {0x04}, screen.rows[0][10:13]
+    for col, ch, attr in ((27, "\u258c", 0x7F), (28, "\u258c", 0x08), (29, "\u25a0", 0x01),
+                          (50, "\u25a0", 0x01), (51, "\u2590", 0x08), (52, "\u2590", 0x7F)):
+        cell = screen.cell(24, col)
+        assert (cell.ch, cell.attr) == (ch, attr), f"bar column {col}: {cell}"
+    capitals = set()
+    end = time.monotonic() + 1.5
+    while time.monotonic() < end:
+        row = pane.screen().rows[24][31:49]
+        upper = [i for i, c in enumerate(row) if c.ch.isupper()]
+        assert len(upper) <= 1, f"more than one capital: {row}"
+        for i, c in enumerate(row):
+            if c.ch != " ":
+                assert c.attr == (0x0F if i in upper else 0x07), f"bar text {row}"
+        capitals.update(upper)
+    assert len(capitals) >= 8, f"the capital showed only at {sorted(capitals)}"
+
+    # A key brings the list screen back exactly as it was.
+    pane.keys("Space")
+    after = wait_list(pane, names)
+    for r in range(25):
+        assert [(c.ch, c.attr) for c in after.rows[r]] == [(c.ch, c.attr) for c in before.rows[r]], (
+            f"row {r} changed:\n{before.dump()}\n{after.dump()}")
+
+    # With the paging pause on, the bar comes every 24 rows, then once more at the end.
+    pane.keys("Down", "F1", "Enter")
+    for first, last in ((1, 24), (25, 48), (37, 60)):
+        pane.wait(f"lines {first} to {last} above the pause bar",
+                  lambda s: s.text(0, 0, 6) == f"LINE {first:02d}"
+                  and s.text(23, 0, 6) == f"LINE {last:02d}" and bar_up(s))
+        pane.keys("Space")
+    screen = wait_list(pane, names, 1)
+    assert word(screen, 20, 5) == ("PAUSE", 0x0F)
+
+    # A name longer than the list shows is cut there, and still opens.
+    pane.keys("Down")
+    wait_list(pane, names, 2)
+    pane.keys("Enter")
+    pane.wait("the long-named file", lambda s: s.text(0, 0, 15) == "LONG NAME OPENED" and bar_up(s))
+    pane.keys("Space")
+    wait_list(pane, names, 2)
+
+
+def case_escape_while_drawing(pane_for):
+    names = ["SLOW.ANS"]
+    pane = pane_for({names[0]: b"@" * 1999})
+    wait_list(pane, names)
+    pane.keys(*["F2"] * 6)
+    pane.wait("delay level 6", lambda s: word(s, 29, 5) == ("DELAY", 0x0F), timeout=3)
+    pane.keys("Enter")
+
+    def drawn(s):
+        return sum(r.count("@") for r in (s.text(i) for i in range(24)))
+
+    pane.wait("drawing to begin", lambda s: drawn(s) > 0)
+    time.sleep(0.5)
+    pane.keys("Escape")
+    screen = pane.wait("the pause bar after Esc", bar_up, timeout=3)
+    n = drawn(screen)
+    time.sleep(0.4)
+    assert drawn(pane.screen()) == n, "drawing went on after Esc"
+    assert 0 < n < 1000, f"{n} characters drawn at 6 ms each in about half a second"
+    pane.keys("Space")
+    wait_list(pane, names)
+
+
+def case_80x50(pane_for):
+    names = ["TALL.ANS"]
+    pane = pane_for({names[0]: b"".join(b"ROW %02d\r\n" % i for i in range(1, 46))})
+    wait_list(pane, names)
+    pane.keys("F3")
+    pane.wait("80x50 on", lambda s: word(s, 38, 5) == ("80x50", 0x0F), timeout=3)
+    pane.keys("Enter")
+    screen = pane.wait("45 rows and the pause bar on row 49",
+                       lambda s: s.text(44, 0, 5) == "ROW 45" and bar_up(s, 49))
+    for i in range(45):
+        assert screen.text(i, 0, 5) == f"ROW {i + 1:02d}", screen.dump()
+    pane.keys("Space")
+    screen = wait_list(pane, names)
+    assert word(screen, 38, 5) == ("80x50", 0x0F)
+    assert all(not screen.text(r).strip() for r in range(25, 50)), screen.dump()
+
+
+def closing_screen():
+    """Rows 0-24 of the closing screen: the logo over a blank screen, the credits over it."""
+    cells = [(0x20, 0x07)] * 2000
+    for data, start in ((compile_screen(os.path.join(SOURCE, "assets", "viewer_closes.txt")), 4 * 80),
+                        (compile_screen(os.path.join(SOURCE, "assets", "viewer_lword.txt")), 18 * 80)):
+        for i in range(0, len(data), 2):
+            ch, attr = data[i], data[i + 1]
+            if 0 < ch < 128 or 0 < attr < 128:
+                cells[start + i // 2] = (ch, attr)
+    glyph = [bytes([b]).decode("cp437") if 32 <= b < 255 else " " for b in range(256)]
+    return ["".join(glyph[ch] for ch, _ in cells[r * 80:(r + 1) * 80]).rstrip() for r in range(25)]
+
+
+def case_closing_screen(pane_for):
+    names = names_of(2)
+    pane = pane_for(art_files(names))
+    wait_list(pane, names)
+    pane.keys("Escape")
+    status = pane.wait_exit()
+    assert status == 0, f"exit status {status}"
+    assert pane.display("#{alternate_on}") == "0", "still on the alternate screen"
+    assert pane.display("#{cursor_flag}") == "1", "the cursor was not given back"
+    want = closing_screen()[4:23]
+    shown = [pane.screen().text(r).rstrip() for r in range(25)]
+    assert any(shown[i:i + len(want)] == want for i in range(25 - len(want) + 1)), (
+        "the closing screen is not on view after the end:\n" + "\n".join(shown))
+
+
+def case_no_files(pane_for):
+    pane = pane_for({"notes.txt": b"not art\r\n"}, dirs=["folder.ans"])
+    status = pane.wait_exit()
+    message = "ViewerError0001: *.ANS not found!"
+    screen = pane.screen()
+    assert any(message in screen.text(r) for r in range(25)), (
+        f"no message after the end (status {status}):\n{screen.dump()}")
+    assert pane.display("#{alternate_on}") == "0", "still on the alternate screen"
+
+
+CASES = {
+    "title_and_options": case_title_and_options,
+    **{f"navigation_{n}": case_navigation(n) for n in (1, 5, 12, 13, 40, 130)},
+    "view_and_pause": case_view_and_pause,
+    "escape_while_drawing": case_escape_while_drawing,
+    "80x50": case_80x50,
+    "closing_screen": case_closing_screen,
+    "no_files": case_no_files,
+}
+ROWS = {"80x50": 50}
+
+
+def run_case(name):
+    panes = []
+
+    def pane_for(files, dirs=()):
+        pane = Pane(name, VIEWER, files, height=ROWS.get(name, 25), dirs=dirs)
+        panes.append(pane)
+        return pane
+
+    start = time.monotonic()
+    try:
+        CASES[name](pane_for)
+        return name, None, time.monotonic() - start
+    except Exception:
+        return name, traceback.format_exc(), time.monotonic() - start
+    finally:
+        for pane in panes:
+            pane.close()
+
+
+def main(argv):
+    global VIEWER
+    if len(argv) < 2:
+        sys.exit(__doc__)
+    VIEWER = os.path.abspath(argv[1])
+    names = argv[2:] or list(CASES)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, len(names))) as pool:
+        for name, error, took in pool.map(run_case, names):
+            print(f"{'ok  ' if error is None else 'FAIL'} {name} ({took:.1f} s)", flush=True)
+            if error:
+                failed += 1
+                print(error, flush=True)
+    print(f"{len(names) - failed} of {len(names)} cases passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
