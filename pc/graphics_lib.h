@@ -62,19 +62,20 @@ struct GraphicsDriver {
 extern const GraphicsDriver egavga_driver;
 
 // A stroked font held in the program's memory: for each character code of code page 437 its
-// advance and its strokes, in font units (y downwards, 0 at the top of the capitals).
+// advance and its strokes, in font units, y downwards from 0 at the top of the tallest
+// characters. A character without strokes only advances.
 struct StrokeGlyph {
   std::int8_t width;    // the advance to the next character
   std::uint16_t first;  // its first point in StrokeFont::points
-  std::uint16_t count;  // its points: (x, y) pairs, pen_up between strokes
+  std::uint16_t count;  // its points: (x, y) pairs, a pair (pen_up, 0) between strokes
 };
 struct StrokeFont {
-  int number;                                  // the font it is (sans_serif_font)
-  int height;                                  // capitals to baseline, in font units
-  int descent;                                 // baseline to the lowest stroke
-  const StrokeGlyph* glyphs;                   // 256 entries
-  const std::int8_t* points;                   // x, y, x, y, ...
-  static constexpr std::int8_t pen_up = -128;  // an x of pen_up lifts the pen
+  int number;                 // the font it is (sans_serif_font)
+  int ascent;                 // top to baseline, in font units
+  int descent;                // baseline to the lowest descender
+  const StrokeGlyph* glyphs;  // 256 entries
+  const std::int8_t* points;
+  static constexpr std::int8_t pen_up = -128;
 };
 extern const StrokeFont sansserif_font;
 

@@ -14,6 +14,7 @@ Machine& machine() {
 
 void Machine::boot(Host& host) {
   host_ = &host;
+  ++boots_;
   memory.clear();
   video.reset();
   keyboard.reset();

@@ -23,6 +23,8 @@ class Machine {
   // screen, empty keyboard, heap unused, no open files.
   void boot(Host& host);
   Host& host() const;
+  // How many times the machine has booted: the run-time libraries start afresh on a new boot.
+  std::uint64_t boots() const { return boots_; }
 
   Memory memory;
   Video video;
@@ -32,6 +34,7 @@ class Machine {
 
  private:
   Host* host_ = nullptr;
+  std::uint64_t boots_ = 0;
 };
 
 // The machine the programs run on.

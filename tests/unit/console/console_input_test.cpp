@@ -1,0 +1,123 @@
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "console_fixture.h"
+#include "pc/keys.h"
+
+namespace {
+
+using Input = Console;
+
+void type(pc::HeadlessHost& host, const std::string& s) {
+  for (const char c : s) host.press(pc::key::from_ascii(static_cast<std::uint8_t>(c)));
+}
+
+TEST_F(Input, LineEchoWritesCharactersOnlyAndEnterGoesToColumnOneOfTheNextRow) {
+  pc::textmode(pc::c4350);
+  draw_field(20, 10, 3);
+  pc::textcolor(15);  // the current attribute plays no part in the echo
+  pc::gotoxy(20, 10);
+  type(host, "abcd\r");
+  char answer[20];
+  EXPECT_EQ(pc::getline(answer, sizeof answer), 4u);
+  EXPECT_STREQ(answer, "abcd");
+  EXPECT_EQ(text(20, 23, 10), "abcd");
+  EXPECT_EQ(attr(20, 10), 0x08);
+  EXPECT_EQ(attr(22, 10), 0x08);
+  EXPECT_EQ(attr(23, 10), 0x09);  // typed over the label, in the label's colour
+  EXPECT_EQ(cursor(), std::make_pair(1, 11));
+}
+
+TEST_F(Input, BackspaceBlanksTheCellOfTheCharacterTakenBack) {
+  draw_field(20, 10, 6);
+  pc::gotoxy(20, 10);
+  type(host, "abc\bd\b\b\bxy\r");
+  char answer[20];
+  pc::getline(answer, sizeof answer);
+  EXPECT_STREQ(answer, "xy");
+  EXPECT_EQ(text(20, 23, 10), "xy \xF0");
+  EXPECT_EQ(attr(22, 10), 0x08);  // blanked, keeping the field's colour
+
+  // Backspace on an empty line changes nothing.
+  pc::gotoxy(40, 12);
+  type(host, "\b\bq\r");
+  pc::getline(answer, sizeof answer);
+  EXPECT_STREQ(answer, "q");
+  EXPECT_EQ(text(39, 41, 12), " q ");
+}
+
+TEST_F(Input, EchoWrapsAtTheScreenEdgeAndBackspaceFollowsItBack) {
+  pc::gotoxy(79, 3);
+  type(host, "abc\b\b\r");
+  char answer[20];
+  pc::getline(answer, sizeof answer);
+  EXPECT_STREQ(answer, "a");
+  EXPECT_EQ(text(79, 80, 3), "a ");
+  EXPECT_EQ(ch(1, 4), ' ');
+  EXPECT_EQ(cursor(), std::make_pair(1, 4));
+}
+
+TEST_F(Input, CharactersPastTheCapacityAreRefused) {
+  draw_field(20, 10, 10);
+  pc::gotoxy(20, 10);
+  type(host, "abcdefg\bXY\r");
+  char answer[5];
+  EXPECT_EQ(pc::getline(answer, sizeof answer), 4u);
+  EXPECT_STREQ(answer, "abcX");  // e, f, g and Y were refused
+  EXPECT_EQ(text(20, 25, 10), "abcX\xF0\xF0");
+}
+
+TEST_F(Input, KeyReadsWithAndWithoutEcho) {
+  pc::window(11, 6, 68, 22);
+  pc::textcolor(15);
+  pc::gotoxy(44, 4);
+  EXPECT_FALSE(pc::kbhit());
+  type(host, "yn");
+  host.press(pc::key::f1);
+  EXPECT_TRUE(pc::kbhit());
+  EXPECT_EQ(pc::getche(), 'y');
+  EXPECT_EQ(ch(54, 9), 'y');
+  EXPECT_EQ(attr(54, 9), 0x0F);
+  EXPECT_EQ(cursor(), std::make_pair(55, 9));
+  EXPECT_EQ(pc::getch(), 'n');
+  EXPECT_EQ(ch(55, 9), ' ');
+  EXPECT_EQ(pc::getch(), 0);  // an extended key: 0, then its scan code
+  EXPECT_TRUE(pc::kbhit());
+  EXPECT_EQ(pc::getch(), pc::key::f1 >> 8);
+  EXPECT_FALSE(pc::kbhit());
+}
+
+// Standard input that is not the keyboard but a file.
+class RedirectedInput : public ::testing::Test {
+ protected:
+  void start(const std::string& bytes) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    read_end = fds[0];
+    host = std::make_unique<pc::HeadlessHost>(read_end);
+    pc::machine().boot(*host);
+  }
+  ~RedirectedInput() override {
+    if (read_end >= 0) ::close(read_end);
+  }
+
+  int read_end = -1;
+  std::unique_ptr<pc::HeadlessHost> host;
+};
+
+TEST_F(RedirectedInput, EndOfInputGivesWhatWasTypedAndThenEmptyLines) {
+  start("first\nsecond");
+  char answer[20];
+  EXPECT_EQ(pc::getline(answer, sizeof answer), 5u);
+  EXPECT_STREQ(answer, "first");
+  EXPECT_EQ(pc::getline(answer, sizeof answer), 6u);
+  EXPECT_STREQ(answer, "second");
+  EXPECT_EQ(pc::getline(answer, sizeof answer), 0u);
+  EXPECT_STREQ(answer, "");
+}
+
+}  // namespace
