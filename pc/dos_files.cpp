@@ -171,7 +171,8 @@ bool exists(const char* path) {
 }
 
 bool remove(const char* path) {
-  return ::unlink(path) == 0;
+  struct stat st {};
+  return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0;
 }
 
 int create_text(const char* path) {

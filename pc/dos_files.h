@@ -38,7 +38,8 @@ bool wildcard_match(const char* pattern, const char* name);
 
 // Whether a file or directory of that name exists.
 bool exists(const char* path);
-// Deletes a file; false when it cannot.
+// Deletes a file; false when it cannot. As DOS deletes only files, anything else of that name
+// (a directory, a device such as /dev/full, a link) is left alone.
 bool remove(const char* path);
 
 // Handles. 0 to 4 are the standard handles; files opened here get 5 and up.

@@ -34,6 +34,10 @@ void exit(int status) {
   throw ProgramExit{status};
 }
 
+void exit(int status, const char* message) {
+  throw ProgramExit{status, message};
+}
+
 void delay(unsigned ms) {
   machine().clock.delay(ms);
 }
@@ -41,10 +45,12 @@ void delay(unsigned ms) {
 int run(void (*entry)(), Host& host, const char* program_name) {
   machine().boot(host);
   int status = 0;
+  std::string message;
   try {
     entry();
   } catch (const ProgramExit& e) {
     status = e.status;
+    message = e.message;
   } catch (const std::exception& e) {
     status = host_error_status;
     host.finish(status);
@@ -54,6 +60,7 @@ int run(void (*entry)(), Host& host, const char* program_name) {
   }
   dos::close_all();
   host.finish(status);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
   return status;
 }
 

@@ -43,10 +43,14 @@ Machine& machine();
 // Ends the program with `status`: unwinds to the host's run, which gives the terminal back
 // and makes `status` the process's exit status.
 [[noreturn]] void exit(int status);
+// The same for a program that cannot go on: `message` says why, on standard error once the
+// terminal is given back, so that it stays in view.
+[[noreturn]] void exit(int status, const char* message);
 
 // What exit() throws. Programs never catch it.
 struct ProgramExit {
   int status;
+  std::string message = {};
 };
 
 // Waits `ms` milliseconds (deadline-based, see Clock::delay).
