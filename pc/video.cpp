@@ -142,6 +142,8 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
   auto row_at = [&](int row) { return base + (row * cols + left) * 2; };
 
   if (up) {
+    if (on_scroll_off && lines != 0 && top == 0 && left == 0 && right == cols - 1)
+      for (int row = top; row < top + n; ++row) on_scroll_off({row_at(row), row_bytes});
     for (int row = top; row + n <= bottom; ++row)
       std::memmove(row_at(row), row_at(row + n), row_bytes);
   } else {

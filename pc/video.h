@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "bios_data.h"
@@ -73,6 +74,10 @@ class Video {
   // rows brought in are blanks in `fill`; 0 lines, or as many as the window is high, blanks it.
   void scroll_up(std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom, int right);
   void scroll_down(std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom, int right);
+  // Called with each row that a scroll up of a full-width window from row 0 pushes off the top
+  // of the active page, top row first, before it goes: lets a tool keep all of a tall picture.
+  std::function<void(std::span<const std::uint8_t> row)> on_scroll_off;
+
   // Function 09h: `count` copies of (ch, attr) from the page's cursor on; the cursor stays.
   void write_cells(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count);
   // Function 08h: the character and attribute under the page's cursor.
