@@ -52,5 +52,5 @@ time_runs ansishot "$ansishot" "$work/art.ans" --full --png "$work/ansishot.png"
 time_runs ansilove ansilove -q -f 80x25 -o "$work/ansilove.png" "$work/art.ans"
 for png in ansishot ansilove; do
   [ -s "$work/$png.png" ] || { echo "$png wrote no PNG" >&2; exit 1; }
-  echo "  $png.png: $(stat -c %s "$work/$png.png") bytes"
+  echo "  $png.png: $(stat -c %s "$work/$png.png") bytes, $(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%d x %d" % struct.unpack(">II", d[16:24]))' "$work/$png.png") pixels"
 done
