@@ -104,9 +104,9 @@ void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) 
 void pieslice(int x, int y, int stangle, int endangle, int radius) {
   if (!gfx::drawing() || radius < 0) return;
   const Sweep s = sweep(stangle, endangle);
-  // The inside: every pixel whose centre lies within the circle's outline (radius + ½) and
-  // inside the sweep.
-  const int reach = radius * radius + radius;
+  // The inside: every pixel whose centre lies within the circle and the sweep. The outline's
+  // pixels lie within half a pixel of the circle, so none of the inside shows beyond them.
+  const int reach = radius * radius;
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx)
       if (dx * dx + dy * dy <= reach && ((dx == 0 && dy == 0) || s.holds(angle_of(dx, dy, 1, 1))))

@@ -1,0 +1,46 @@
+// A freshly booted PC on the headless host with the graphics screen open, and readers of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "pc/graphics_lib.h"
+#include "pc/host/headless.h"
+#include "pc/machine.h"
+
+using Points = std::set<std::pair<int, int>>;
+
+inline int at(int x, int y) {
+  return pc::getpixel(x, y);
+}
+
+// The pixels of the screen that have colour `color`.
+inline Points pixels_of(int color) {
+  Points p;
+  for (int y = 0; y < pc::graphics_height; ++y)
+    for (int x = 0; x < pc::graphics_width; ++x)
+      if (at(x, y) == color) p.insert({x, y});
+  return p;
+}
+
+// How many pixels are not black.
+inline int lit() {
+  int n = 0;
+  for (const std::uint8_t c : pc::machine().video.framebuffer()) n += c != 0;
+  return n;
+}
+
+class Graphics : public ::testing::Test {
+ protected:
+  Graphics() {
+    pc::machine().boot(host);
+    pc::registerbgidriver(pc::egavga_driver);
+    pc::registerbgifont(pc::sansserif_font);
+    int driver = pc::vga, mode = pc::vgahi;
+    pc::initgraph(&driver, &mode, "EGAVGA_driver");
+  }
+
+  pc::HeadlessHost host;
+};
