@@ -52,12 +52,12 @@ std::vector<Offset> quarter(int rx, int ry) {
 }
 
 // Angles in whole degrees, counter-clockwise from three o'clock: the range from `start` to
-// `end` as start in [0, 360) and end in (start, start + 360]; equal angles mean a whole turn.
+// `end` as start in [0, 360) and end in (start, start + 360]; equal angles mean a whole turn,
+// which needs no angle tests.
 struct Sweep {
   double start, end;
   bool whole;
   bool holds(double angle) const {
-    if (whole) return true;
     if (angle < start) angle += 360;
     return angle <= end;
   }
@@ -88,7 +88,8 @@ void arc(int x, int y, const Sweep& s, int rx, int ry, std::uint8_t color) {
     const int ys[2] = {p.dy, -p.dy};
     for (int i = 0; i < (p.dx == 0 ? 1 : 2); ++i)
       for (int j = 0; j < (p.dy == 0 ? 1 : 2); ++j)
-        if (s.holds(angle_of(xs[i], ys[j], rx, ry))) gfx::plot(x + xs[i], y + ys[j], color);
+        if (s.whole || s.holds(angle_of(xs[i], ys[j], rx, ry)))
+          gfx::plot(x + xs[i], y + ys[j], color);
   }
 }
 
@@ -109,7 +110,8 @@ void pieslice(int x, int y, int stangle, int endangle, int radius) {
   const int reach = radius * radius;
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx)
-      if (dx * dx + dy * dy <= reach && ((dx == 0 && dy == 0) || s.holds(angle_of(dx, dy, 1, 1))))
+      if (dx * dx + dy * dy <= reach &&
+          (s.whole || (dx == 0 && dy == 0) || s.holds(angle_of(dx, dy, 1, 1))))
         gfx::plot_fill(x + dx, y + dy);
 
   const auto color = static_cast<std::uint8_t>(gfx::state().style.color);
