@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pc/host/headless.h"
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: viewershot DIR TITLE.png CLOSING.png\n", stderr);
     return 2;
   }
-  const std::string title_png = argv[2], closing_png = argv[3];
+  // The outputs are named from where the tool was started, before it moves into DIR.
+  const std::string title_png = std::filesystem::absolute(argv[2]).string();
+  const std::string closing_png = std::filesystem::absolute(argv[3]).string();
   if (::chdir(argv[1]) != 0) return fail(std::string(argv[1]) + ": " + std::strerror(errno));
 
   ansishot::Picture title;
