@@ -349,6 +349,8 @@ def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
     VIEWER = os.path.abspath(argv[1])
+    if not os.access(VIEWER, os.X_OK):
+        sys.exit(f"no viewer program at {VIEWER}")
     names = argv[2:] or list(CASES)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, len(names))) as pool:
