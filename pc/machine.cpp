@@ -23,6 +23,7 @@ void Machine::boot(Host& host) {
   clock.attach(&host);
   heap.reset();
   dos::close_all();
+  host.started();
 }
 
 Host& Machine::host() const {

@@ -12,6 +12,10 @@ class Host {
  public:
   virtual ~Host() = default;
 
+  // The machine has just been powered on attached to this host: a host may set what the PC
+  // finds at start (the terminal host puts page 0's cursor where the terminal's cursor was).
+  virtual void started() {}
+
   // The program tests for a key and the queue is empty: move any input that is ready into
   // the keyboard queue without blocking. Hosts also present a due frame here.
   virtual void poll_input() = 0;

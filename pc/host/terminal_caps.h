@@ -1,0 +1,38 @@
+// What the terminal can do: colours, synchronized updates, cursor shapes, pixel graphics.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace pc {
+
+enum class ColorMode {
+  direct,       // 24-bit colour: the VGA palette exactly
+  indexed256,   // the nearest of the 256-colour cube and grey ramp
+  ansi16,       // the 16 ANSI colours by name, bright foregrounds as 90-97
+  ansi16_bold,  // the same with bright foregrounds as bold (the Linux console)
+};
+
+enum class PixelMode { none, sixel, kitty, iterm2 };
+
+struct TerminalCaps {
+  ColorMode colors = ColorMode::ansi16;
+  bool synchronized_update = false;  // DEC mode 2026
+  bool cursor_shape = true;          // DECSCUSR (CSI Ps SP q)
+  bool linux_console = false;
+  PixelMode pixels = PixelMode::none;
+  int cell_width = 0;  // pixels of one cell; 0 when unknown
+  int cell_height = 0;
+};
+
+// Looks up an environment variable; null when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+// What the environment says about the terminal: colour depth from COLORTERM, TERM and the
+// variables that terminals known to have 24-bit colour set; the Linux console by its TERM.
+TerminalCaps caps_from_env(const EnvLookup& env);
+
+// The process's own environment.
+EnvLookup process_env();
+
+}  // namespace pc

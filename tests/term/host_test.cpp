@@ -1,0 +1,337 @@
+// The whole terminal host on a pseudo-terminal whose other end is libvterm.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "pc/host/terminal.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "vterm_oracle.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal with libvterm reading what the host writes and answering its queries.
+class PtyTerminal {
+ public:
+  PtyTerminal(int rows, int columns) : vt_(rows, columns) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
+      throw std::runtime_error("openpty");
+    pump_ = std::thread([this] { pump(); });
+  }
+  ~PtyTerminal() {
+    stop_ = true;
+    pump_.join();
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  int slave() const { return slave_; }
+  void type(const std::string& bytes) {
+    [[maybe_unused]] const ssize_t w = ::write(master_, bytes.data(), bytes.size());
+  }
+  // Waits until libvterm has taken all that the host wrote.
+  void settle() {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      std::this_thread::sleep_for(10ms);
+      int unread = 0;
+      ::ioctl(master_, FIONREAD, &unread);
+      const auto now = std::chrono::steady_clock::now();
+      if ((unread == 0 && now - last_read_.load() > 20ms) || now - start > 2s) return;
+    }
+  }
+  template <class F>
+  auto with(F f) {
+    std::lock_guard lock(mutex_);
+    return f(vt_);
+  }
+  void resize(int rows, int columns) {
+    std::lock_guard lock(mutex_);
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    vt_.resize(rows, columns);
+  }
+
+ private:
+  void pump() {
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      char buf[65536];
+      const ssize_t got = ::read(master_, buf, sizeof buf);
+      if (got <= 0) continue;
+      std::lock_guard lock(mutex_);
+      last_read_ = std::chrono::steady_clock::now();
+      vt_.feed(std::string_view(buf, static_cast<std::size_t>(got)));
+      if (!vt_.replies.empty()) {
+        [[maybe_unused]] const ssize_t w = ::write(master_, vt_.replies.data(), vt_.replies.size());
+        vt_.replies.clear();
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::mutex mutex_;
+  Vterm vt_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::chrono::steady_clock::time_point> last_read_{std::chrono::steady_clock::now()};
+  std::thread pump_;
+};
+
+pc::TerminalConfig config_for(int fd, bool keep_last_screen = false) {
+  static const std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
+                                                         {"COLORTERM", "truecolor"}};
+  pc::TerminalConfig config;
+  config.input_fd = fd;
+  config.output_fd = fd;
+  config.env = [](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  config.keep_last_screen = keep_last_screen;
+  config.probe_timeout = 1s;
+  return config;
+}
+
+void put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
+  std::uint8_t* cell = pc::machine().video.page(0) + 2 * (row * 80 + column);
+  cell[0] = ch;
+  cell[1] = attr;
+}
+
+// Lets the host run for `d` as a waiting program would.
+void pass(pc::TerminalHost& host, std::chrono::nanoseconds d) {
+  host.wait_until(host.now() + d);
+}
+
+bool has_rgb(const VTermColor& c, std::uint32_t rgb) {
+  return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == (rgb >> 16) && c.rgb.green == (rgb >> 8 & 0xFF) &&
+         c.rgb.blue == (rgb & 0xFF);
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
+TEST(TerminalHost, TakesTheTerminalAndGivesItBack) {
+  PtyTerminal term(25, 80);
+  termios before{};
+  ::tcgetattr(term.slave(), &before);
+  {
+    pc::TerminalHost host(config_for(term.slave()));
+    ASSERT_TRUE(host.ok());
+    pc::machine().boot(host);
+    termios during{};
+    ::tcgetattr(term.slave(), &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl-C still ends the program";
+    pass(host, 30ms);
+    term.settle();
+    EXPECT_TRUE(term.with([](Vterm& vt) { return vt.altscreen; }));
+    host.finish(0);
+  }
+  term.settle();
+  termios after{};
+  ::tcgetattr(term.slave(), &after);
+  EXPECT_TRUE(same_settings(before, after));
+  EXPECT_FALSE(term.with([](Vterm& vt) { return vt.altscreen; }));
+  EXPECT_TRUE(term.with([](Vterm& vt) { return vt.cursor_visible; }));
+}
+
+TEST(TerminalHost, StartsTheDosCursorWhereTheTerminalsWas) {
+  PtyTerminal term(40, 100);
+  term.with([](Vterm& vt) {
+    vt.feed("\x1B[8;13H");
+    return 0;
+  });
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  EXPECT_EQ(pc::machine().video.cursor(0), (pc::CursorPos{12, 7}));
+  host.finish(0);
+}
+
+TEST(TerminalHost, ShowsTheVisiblePageAndTheCursor) {
+  PtyTerminal term(30, 90);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(0, 0, 'Z', 0x1E);
+  put(24, 79, 0xDB, 0x4A);
+  pc::machine().video.set_cursor(0, {10, 5});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'Z');
+    EXPECT_TRUE(has_rgb(vt.cell(0, 0).fg, 0xFFFF55));
+    EXPECT_TRUE(has_rgb(vt.cell(0, 0).bg, 0x0000AA));
+    EXPECT_EQ(vt.glyph(24, 79), U'\u2588');
+    EXPECT_TRUE(has_rgb(vt.cell(24, 79).fg, 0x55FF55));
+    EXPECT_EQ(vt.cursor().row, 5);
+    EXPECT_EQ(vt.cursor().col, 10);
+    EXPECT_TRUE(vt.cursor_visible);
+    return 0;
+  });
+  // The cursor hidden the BIOS way, then another page shown.
+  pc::machine().video.set_cursor_shape({0x20, 0x07});
+  pc::Regs r;
+  r.ah = 0x05;
+  r.al = 1;
+  pc::int86(0x10, r);
+  std::uint8_t* page1 = pc::machine().video.page(1);
+  page1[0] = 'P';
+  page1[1] = 0x07;
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'P');
+    EXPECT_FALSE(vt.cursor_visible);
+    return 0;
+  });
+  host.finish(0);
+}
+
+TEST(TerminalHost, BlinksWhatHasTheBlinkBit) {
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(3, 3, 'B', 0x8F);
+  bool seen_on = false, seen_off = false;
+  for (int i = 0; i < 30 && !(seen_on && seen_off); ++i) {
+    pass(host, 40ms);
+    const char32_t g = term.with([](Vterm& vt) { return vt.glyph(3, 3); });
+    seen_on |= g == U'B';
+    seen_off |= g == U' ';
+  }
+  EXPECT_TRUE(seen_on);
+  EXPECT_TRUE(seen_off);
+  host.finish(0);
+}
+
+TEST(TerminalHost, TurnsKeysIntoKeyWords) {
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  term.type("\x1B[Ax\x1BOP");
+  std::vector<std::uint16_t> got;
+  const auto until = host.now() + 2s;
+  while (got.size() < 3 && host.now() < until)
+    if (pc::machine().keyboard.key_waiting()) got.push_back(pc::machine().keyboard.read("test"));
+  EXPECT_EQ(got, (std::vector<std::uint16_t>{pc::key::up, 0x2D78, pc::key::f1}));
+  term.type("\x1B");
+  EXPECT_EQ(pc::machine().keyboard.read("test"), pc::key::esc);
+  host.finish(0);
+}
+
+TEST(TerminalHost, AsksForALargerWindowAndDrawsOnceItIsLargeEnough) {
+  PtyTerminal term(24, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(0, 0, 'Q', 0x07);
+  pass(host, 30ms);
+  term.settle();
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(0, 80); }),
+            "This screen needs a terminal of 80 \u00D7 25;");
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(1, 80); }), "this one is 80 \u00D7 24.");
+  term.resize(25, 80);
+  std::raise(SIGWINCH);
+  pass(host, 30ms);
+  term.settle();
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.glyph(0, 0); }), U'Q');
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(1, 80); }), "");
+  host.finish(0);
+}
+
+TEST(TerminalHost, PrintsTheLastScreenOntoTheNormalScreenWhenAsked) {
+  for (const bool keep : {true, false}) {
+    PtyTerminal term(25, 80);
+    pc::TerminalHost host(config_for(term.slave(), keep));
+    pc::machine().boot(host);
+    for (int c = 0; c < 80; ++c) put(2, c, static_cast<std::uint8_t>('A' + c % 26), 0x1B);
+    pass(host, 30ms);
+    host.finish(0);
+    term.settle();
+    term.with([keep](Vterm& vt) {
+      EXPECT_FALSE(vt.altscreen);
+      const std::string row2 = vt.text(2, 80);
+      if (keep) {
+        EXPECT_TRUE(row2.starts_with("ABCDEFGHIJ")) << row2;
+        EXPECT_TRUE(has_rgb(vt.cell(2, 0).bg, 0x0000AA));
+      } else {
+        EXPECT_EQ(row2, "");
+      }
+      return 0;
+    });
+  }
+}
+
+// A program that tests for keys until something ends it.
+void poll_forever() {
+  for (;;) pc::machine().keyboard.key_waiting();
+}
+
+TEST(TerminalHost, EndsTheProgramOnASignalAndGivesTheTerminalBack) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    PtyTerminal term(25, 80);
+    termios before{};
+    ::tcgetattr(term.slave(), &before);
+    int status = -1;
+    {
+      pc::TerminalHost host(config_for(term.slave(), true));
+      std::thread([sig] {
+        std::this_thread::sleep_for(50ms);
+        std::raise(sig);
+      }).detach();
+      status = pc::run(poll_forever, host, "test");
+    }
+    EXPECT_EQ(status, 128 + sig);
+    term.settle();
+    termios after{};
+    ::tcgetattr(term.slave(), &after);
+    EXPECT_TRUE(same_settings(before, after)) << "signal " << sig;
+    EXPECT_FALSE(term.with([](Vterm& vt) { return vt.altscreen; })) << "signal " << sig;
+  }
+}
+
+TEST(TerminalHost, ReadsRedirectedInputAsTheKeyboard) {
+  PtyTerminal term(25, 80);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pc::TerminalConfig config = config_for(term.slave());
+  config.redirected_fd = fds[0];
+  pc::TerminalHost host(config);
+  pc::machine().boot(host);
+  [[maybe_unused]] const ssize_t w = ::write(fds[1], "ok\n", 3);
+  ::close(fds[1]);
+  pc::Keyboard& kb = pc::machine().keyboard;
+  EXPECT_EQ(kb.read("test"), 0x186F);
+  EXPECT_EQ(kb.read("test"), 0x256B);
+  EXPECT_EQ(kb.read("test"), pc::key::enter);
+  const auto until = host.now() + 2s;
+  while (!kb.input_ended() && host.now() < until) {
+  }
+  EXPECT_TRUE(kb.input_ended());
+  EXPECT_EQ(kb.read("test"), pc::key::esc) << "the keyboard's answer once the input has ended";
+  host.finish(0);
+  ::close(fds[0]);
+}
+
+}  // namespace

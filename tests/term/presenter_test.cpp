@@ -1,0 +1,263 @@
+// The presenter's output, fed to libvterm, must give exactly the cells of video memory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "pc/cp437.h"
+#include "pc/host/terminal_colors.h"
+#include "pc/host/terminal_presenter.h"
+#include "pc/video.h"
+#include "vterm_oracle.h"
+
+namespace {
+
+using pc::ColorMode;
+
+constexpr int columns = pc::text_columns;
+
+struct Cells {
+  std::array<std::uint8_t, columns * pc::max_text_rows * 2> bytes{};
+  Cells() {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      bytes[i] = ' ';
+      bytes[i + 1] = 0x07;
+    }
+  }
+  void set(int i, std::uint8_t ch, std::uint8_t attr) {
+    bytes[static_cast<std::size_t>(2 * i)] = ch;
+    bytes[static_cast<std::size_t>(2 * i + 1)] = attr;
+  }
+  const std::uint8_t* data() const { return bytes.data(); }
+};
+
+pc::TerminalCaps caps_for(ColorMode mode, bool synchronized = false) {
+  pc::TerminalCaps caps;
+  caps.colors = mode;
+  caps.synchronized_update = synchronized;
+  return caps;
+}
+
+// Whether the terminal's colour `got` is PC colour `pc_color` as `mode` writes it.
+bool same_color(const VTermColor& got, int pc_color, ColorMode mode, bool bold) {
+  const std::uint32_t rgb = pc::vga_palette[static_cast<std::size_t>(pc_color)];
+  switch (mode) {
+    case ColorMode::direct:
+      return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == (rgb >> 16 & 0xFF) &&
+             got.rgb.green == (rgb >> 8 & 0xFF) && got.rgb.blue == (rgb & 0xFF);
+    case ColorMode::indexed256:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == pc::nearest_256(rgb);
+    case ColorMode::ansi16:
+      return VTERM_COLOR_IS_INDEXED(&got) &&
+             got.indexed.idx == pc::ansi_color(pc_color & 7) + (pc_color >= 8 ? 8 : 0);
+    case ColorMode::ansi16_bold:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == pc::ansi_color(pc_color & 7) &&
+             bold == (pc_color >= 8);
+  }
+  return false;
+}
+
+// Every cell of the terminal against video memory: glyph, foreground, background.
+testing::AssertionResult shows(const Vterm& vt, const Cells& cells, int rows, bool blink_visible,
+                               ColorMode mode) {
+  for (int i = 0; i < rows * columns; ++i) {
+    std::uint8_t ch = cells.bytes[static_cast<std::size_t>(2 * i)];
+    const std::uint8_t attr = cells.bytes[static_cast<std::size_t>(2 * i + 1)];
+    if ((attr & 0x80) && !blink_visible) ch = ' ';
+    const VTermScreenCell c = vt.cell(i / columns, i % columns);
+    const char32_t want = pc::cp437_to_unicode(ch);
+    const bool fg_ok = same_color(c.fg, attr & 0x0F, mode, c.attrs.bold != 0);
+    const bool bg_ok = same_color(c.bg, attr >> 4 & 0x07, mode, false);
+    if (c.chars[0] != want || !fg_ok || !bg_ok || c.chars[1] != 0 || c.attrs.blink ||
+        c.attrs.reverse || c.attrs.underline)
+      return testing::AssertionFailure()
+             << "cell (" << i / columns << ", " << i % columns << ") of byte " << int{ch}
+             << " attribute " << int{attr} << ": terminal has U+" << std::hex
+             << static_cast<std::uint32_t>(c.chars[0]) << (fg_ok ? "" : ", wrong foreground")
+             << (bg_ok ? "" : ", wrong background");
+  }
+  return testing::AssertionSuccess();
+}
+
+// Bytes other than Esc, CR and LF below 20h, or DEL, would be video memory reaching the
+// terminal as controls.
+bool only_safe_controls(const std::string& out) {
+  for (const char c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != 0x1B && b != '\r' && b != '\n') || b == 0x7F) return false;
+  }
+  return true;
+}
+
+class PresenterInColors : public testing::TestWithParam<std::tuple<ColorMode, int>> {
+ protected:
+  ColorMode mode() const { return std::get<0>(GetParam()); }
+  int terminal_columns() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(PresenterInColors, ShowsAll256CharactersInAll256Attributes) {
+  Vterm vt(25, terminal_columns());
+  pc::Presenter presenter(caps_for(mode()), terminal_columns());
+  const pc::TerminalCursor hidden;
+  const int cells_per_screen = 25 * columns;
+  for (int first = 0; first < 65536; first += cells_per_screen) {
+    Cells cells;
+    for (int i = 0; i < cells_per_screen; ++i) {
+      const int combo = (first + i) % 65536;
+      cells.set(i, static_cast<std::uint8_t>(combo & 0xFF), static_cast<std::uint8_t>(combo >> 8));
+    }
+    for (const bool blink_visible : {true, false}) {
+      std::string out;
+      presenter.frame(cells.data(), 25, blink_visible, hidden, out);
+      ASSERT_TRUE(only_safe_controls(out));
+      vt.feed(out);
+      ASSERT_TRUE(shows(vt, cells, 25, blink_visible, mode()))
+          << "screen from combination " << first;
+    }
+  }
+}
+
+TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
+  Vterm vt(50, terminal_columns());
+  pc::Presenter presenter(caps_for(mode(), true), terminal_columns());
+  std::mt19937 random(20240601);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Cells cells;
+  int rows = 25;
+  pc::TerminalCursor cursor;
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame % 100 == 99) rows = rows == 25 ? 50 : 25;
+    const int changes = pick(4) == 0 ? pick(2000) : pick(12);
+    for (int n = 0; n < changes; ++n) {
+      // Runs of one attribute, as art has them, and single cells.
+      const int at = pick(rows * columns);
+      const int run = pick(3) == 0 ? pick(20) + 1 : 1;
+      const auto attr = static_cast<std::uint8_t>(pick(256));
+      for (int i = at; i < at + run && i < rows * columns; ++i)
+        cells.set(i, static_cast<std::uint8_t>(pick(256)), attr);
+    }
+    cursor.visible = pick(3) != 0;
+    cursor.block = pick(2) == 0;
+    cursor.row = pick(rows);
+    cursor.column = pick(columns);
+    const bool blink_visible = frame / 7 % 2 == 0;
+    std::string out;
+    presenter.frame(cells.data(), rows, blink_visible, cursor, out);
+    ASSERT_TRUE(only_safe_controls(out));
+    vt.feed(out);
+    ASSERT_TRUE(shows(vt, cells, rows, blink_visible, mode())) << "after frame " << frame;
+    ASSERT_EQ(vt.cursor_visible, cursor.visible) << "after frame " << frame;
+    if (cursor.visible) {
+      ASSERT_EQ(vt.cursor().row, cursor.row) << "after frame " << frame;
+      ASSERT_EQ(vt.cursor().col, cursor.column) << "after frame " << frame;
+      ASSERT_EQ(vt.cursor_shape,
+                cursor.block ? VTERM_PROP_CURSORSHAPE_BLOCK : VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColorModesAndWidths, PresenterInColors,
+                         testing::Combine(testing::Values(ColorMode::direct, ColorMode::indexed256,
+                                                          ColorMode::ansi16,
+                                                          ColorMode::ansi16_bold),
+                                          testing::Values(80, 132)));
+
+TEST(Presenter, WritesNothingWhenNothingChanged) {
+  pc::Presenter presenter(caps_for(ColorMode::direct, true), 80);
+  Cells cells;
+  cells.set(5, 'x', 0x1E);
+  const pc::TerminalCursor cursor{true, false, 3, 4};
+  std::string out;
+  presenter.frame(cells.data(), 25, true, cursor, out);
+  ASSERT_FALSE(out.empty());
+  out.clear();
+  presenter.frame(cells.data(), 25, true, cursor, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(Presenter, PaintsAOneCellChangeAsPositionColourAndGlyph) {
+  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  Cells cells;
+  const pc::TerminalCursor hidden;
+  std::string out;
+  presenter.frame(cells.data(), 25, true, hidden, out);
+  cells.set(10 * columns + 40, 0xDB, 0x1E);  // █ yellow on blue
+  out.clear();
+  presenter.frame(cells.data(), 25, true, hidden, out);
+  EXPECT_EQ(out, "\x1B[11;41H\x1B[38;2;255;255;85;48;2;0;0;170m\u2588");
+}
+
+TEST(Presenter, NamesAColourOnlyWhereItChanges) {
+  pc::Presenter presenter(caps_for(ColorMode::ansi16), 80);
+  Cells cells;
+  for (int i = 0; i < 25 * columns; ++i) cells.set(i, 'a', i < 1000 ? 0x1F : 0x4E);
+  std::string out;
+  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  // The clear's reset, then the two colours.
+  std::size_t sgr = 0;
+  for (std::size_t at = out.find("\x1B["); at != std::string::npos;
+       at = out.find("\x1B[", at + 1)) {
+    const std::size_t end = out.find_first_of("ABCDHJKmhlq", at + 2);
+    if (end != std::string::npos && out[end] == 'm') ++sgr;
+  }
+  EXPECT_EQ(sgr, 3u);
+  EXPECT_NE(out.find("\x1B[97;44m"), std::string::npos);
+  EXPECT_NE(out.find("\x1B[93;41m"), std::string::npos);
+}
+
+TEST(Presenter, ClearsOnlyForAFullRepaint) {
+  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  Cells cells;
+  std::string out;
+  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  EXPECT_NE(out.find("\x1B[2J"), std::string::npos);
+  for (int i = 0; i < 25 * columns; i += 7) cells.set(i, '#', 0x2A);
+  out.clear();
+  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  for (const char* erase : {"\x1B[2J", "\x1B[K", "\x1B[0K", "\x1B[J", "\x1B[X"})
+    EXPECT_EQ(out.find(erase), std::string::npos) << "diff frame erases with " << erase + 1;
+  presenter.invalidate();
+  out.clear();
+  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  EXPECT_NE(out.find("\x1B[2J"), std::string::npos);
+}
+
+TEST(Presenter, WrapsAFrameInASynchronizedUpdateWhereOffered) {
+  Cells cells;
+  std::string with, without;
+  pc::Presenter(caps_for(ColorMode::direct, true), 80).frame(cells.data(), 25, true, {}, with);
+  pc::Presenter(caps_for(ColorMode::direct, false), 80).frame(cells.data(), 25, true, {}, without);
+  EXPECT_TRUE(with.starts_with("\x1B[?2026h"));
+  EXPECT_TRUE(with.ends_with("\x1B[?2026l"));
+  EXPECT_EQ(without.find("2026"), std::string::npos);
+}
+
+TEST(Presenter, LeavesTheCursorShapeAloneWhereTheTerminalHasNone) {
+  pc::TerminalCaps caps = caps_for(ColorMode::ansi16_bold);
+  caps.cursor_shape = false;
+  pc::Presenter presenter(caps, 80);
+  Cells cells;
+  std::string out;
+  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{true, true, 0, 0}, out);
+  EXPECT_EQ(out.find(" q"), std::string::npos);
+  EXPECT_NE(out.find("\x1B[?25h"), std::string::npos);
+}
+
+TEST(PrintScreen, PutsTheRowsOntoTheNormalScreenInTheirColours) {
+  Cells cells;
+  for (int i = 0; i < 3 * columns; ++i)
+    cells.set(i, static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i * 7 % 128));
+  for (const ColorMode mode : {ColorMode::direct, ColorMode::ansi16_bold}) {
+    Vterm vt(25, 80);
+    vt.feed(pc::print_screen(cells.data(), 2, mode));
+    EXPECT_TRUE(shows(vt, cells, 3, true, mode));
+    EXPECT_EQ(vt.cursor().row, 3);
+    EXPECT_EQ(vt.cursor().col, 0);
+    const VTermScreenCell after = vt.cell(3, 0);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&after.bg)) << "colours reset at each line end";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// libvterm as an independent terminal: the host's output goes in, its cells come out.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/host/terminal_caps.h"
+
+class Vterm {
+ public:
+  Vterm(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    callbacks_.settermprop = &Vterm::on_prop;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vt_, &Vterm::on_output, this);
+  }
+  ~Vterm() { vterm_free(vt_); }
+  Vterm(const Vterm&) = delete;
+  Vterm& operator=(const Vterm&) = delete;
+
+  void feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+    return c;
+  }
+  char32_t glyph(int row, int column) const { return cell(row, column).chars[0]; }
+  // The row's characters as UTF-8, trailing blanks cut.
+  std::string text(int row, int columns) const {
+    std::string out(static_cast<std::size_t>(columns) * 4, '\0');
+    const std::size_t n =
+        vterm_screen_get_text(screen_, out.data(), out.size(), VTermRect{row, row + 1, 0, columns});
+    out.resize(n);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+  VTermPos cursor() const {
+    VTermPos p{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return p;
+  }
+  void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+
+  bool cursor_visible = true;
+  bool altscreen = false;
+  int cursor_shape = 0;
+  std::string replies;  // what the terminal answered
+
+ private:
+  static int on_prop(VTermProp prop, VTermValue* val, void* user) {
+    auto* self = static_cast<Vterm*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) self->altscreen = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = val->number;
+    return 1;
+  }
+  static void on_output(const char* s, std::size_t len, void* user) {
+    static_cast<Vterm*>(user)->replies.append(s, len);
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
