@@ -1,6 +1,6 @@
 """A program running in a private tmux server, and its screen read back as VGA cells.
 
-Each Pane starts its own tmux server (its own socket name, no user configuration) in a
+Each Pane starts its own tmux server (its own socket, no user configuration) in a
 temporary folder, so that tests can run side by side and leave nothing behind.
 """
 
@@ -158,18 +158,18 @@ class Pane:
         for d in dirs:
             os.mkdir(os.path.join(self.folder, d))
         self.status_path = os.path.join(self.root, "status")
-        self.socket = f"zulk-e2e-{os.getpid()}-{name}"
+        self.socket = os.path.join(self.root, "tmux.sock")  # private server, gone with the folder
         config = os.path.join(self.root, "tmux.conf")
         with open(config, "w") as f:
             f.write("set -g status off\nset -g default-terminal tmux-256color\n"
                     "set -g escape-time 0\n")
         self.env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm-256color")
-        shell = f"{shlex.quote(command)}; echo $? > {shlex.quote(self.status_path)}; exec sleep 3600"
+        shell = f"{shlex.quote(command)}; echo $? > {shlex.quote(self.status_path)}; exec sleep 600"
         self._tmux("-f", config, "new-session", "-d", "-s", "main", "-x", str(width), "-y",
                    str(height), "-c", self.folder, shell)
 
     def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], env=self.env, check=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], env=self.env, check=True,
                               capture_output=True, text=True).stdout
 
     def screen(self):
@@ -209,6 +209,6 @@ class Pane:
         return self.exit_status()
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self.env,
                        capture_output=True)
         shutil.rmtree(self.root, ignore_errors=True)
