@@ -197,9 +197,10 @@ def case_view_and_pause(pane_for):
                           (50, "\u25a0", 0x01), (51, "\u2590", 0x08), (52, "\u2590", 0x7F)):
         cell = screen.cell(24, col)
         assert (cell.ch, cell.attr) == (ch, attr), f"bar column {col}: {cell}"
+    # The capital runs along the text, one cell every 30 ms; sampled until seen at 8 places.
     capitals = set()
-    end = time.monotonic() + 1.5
-    while time.monotonic() < end:
+    end = time.monotonic() + 6
+    while len(capitals) < 8 and time.monotonic() < end:
         row = pane.screen().rows[24][31:49]
         upper = [i for i, c in enumerate(row) if c.ch.isupper()]
         assert len(upper) <= 1, f"more than one capital: {row}"
