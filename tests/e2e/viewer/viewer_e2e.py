@@ -235,6 +235,14 @@ def case_view_and_pause(pane_for):
     pane.keys("Space")
     wait_list(pane, names, 2)
 
+    # Monochrome: the coloured file comes out light grey on black.
+    pane.keys("Home", "F10", "Enter")
+    screen = pane.wait("the coloured file in monochrome",
+                       lambda s: s.text(0, 0, 8) == "HELLO E2E" and bar_up(s))
+    assert {c.attr for c in screen.rows[0][0:13]} == {0x07}, screen.rows[0][0:13]
+    pane.keys("Space")
+    wait_list(pane, names)
+
 
 def case_escape_while_drawing(pane_for):
     names = ["SLOW.ANS"]
