@@ -1,0 +1,374 @@
+// The form and its file-name dialog, typed key by key on the headless host.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appgen_fixture.h"
+#include "pc/console_lib.h"
+
+namespace appgen_test {
+namespace {
+
+// The form's fields in the order they are read: where the cursor starts, and the room.
+struct Field {
+  const char* name;
+  int column, row;
+  int capacity;  // with the terminator
+  int run;       // the ≡ cells of the field
+};
+const Field fields[] = {
+    {"handle", 20, 10, 20, 20},    {"realname", 18, 11, 40, 22},  {"voicenum", 53, 10, 30, 14},
+    {"datanum", 53, 11, 30, 14},   {"address", 21, 13, 50, 46},   {"city", 27, 14, 60, 40},
+    {"applying", 26, 18, 60, 42},  {"modem", 26, 19, 10, 9},      {"groups", 50, 19, 20, 18},
+    {"comments1", 23, 20, 60, 45}, {"comments2", 23, 21, 60, 45},
+};
+
+// The lines of a written application, without their CR LF.
+std::vector<std::string> lines_of(const std::string& file) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t e; (e = file.find("\r\n", at)) != std::string::npos; at = e + 2)
+    out.push_back(file.substr(at, e - at));
+  return out;
+}
+// The answer on a field line: what follows the line's last white-colour sequence.
+std::string answer_on(const std::string& line) {
+  return line.substr(line.rfind("\x1b[37m") + 5);
+}
+
+int run_form() {
+  return pc::run([] { appgen::appform(); }, pc::machine().host(), "appgen");
+}
+
+class Form : public InFolder {
+ protected:
+  Form() : typist(host) { pc::machine().boot(host); }
+
+  // Types the eleven answers as given, Enter after each.
+  void answer(const std::vector<std::string>& answers) {
+    for (const auto& a : answers) typist.line(a);
+  }
+
+  pc::HeadlessHost host;
+  Typist typist;
+};
+
+TEST_F(Form, ReadsTheFieldsInOrderAtTheirPlacesAndEchoesInTheFieldsColours) {
+  std::vector<std::pair<int, int>> at_wait;
+  std::vector<std::uint8_t> cell_before;
+  typist.before_key = [&] { at_wait.push_back(cursor()); };
+  std::vector<std::string> typed;
+  for (int i = 0; i < 11; ++i) typed.push_back(std::string(1, static_cast<char>('A' + i)) + "z");
+  answer(typed);
+  typist.line("f.ans");
+  ASSERT_EQ(run_form(), 0);
+
+  // Three waits a field: its two characters and Enter.
+  ASSERT_GE(at_wait.size(), 33u);
+  for (int i = 0; i < 11; ++i) {
+    const Field& f = fields[i];
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(at_wait[3 * i], std::make_pair(f.column, f.row));
+    EXPECT_EQ(at_wait[3 * i + 1], std::make_pair(f.column + 1, f.row));
+  }
+  const auto lines = lines_of(slurp("F.ANS"));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(answer_on(lines[5]), "Az");  // handle
+  EXPECT_EQ(answer_on(lines[6]), "Bz");  // real name
+  EXPECT_EQ(answer_on(lines[8]), "Cz");  // voice
+  EXPECT_EQ(lines[9], "\x1b[34m  Data  #: \x1b[37mDz      \x1b[34mModem Speed: \x1b[37mHz ");
+  EXPECT_EQ(answer_on(lines[11]), "Ez  ");  // address
+  EXPECT_EQ(answer_on(lines[12]), "Fz  ");  // city
+  EXPECT_EQ(answer_on(lines[14]), "Gz");    // applying
+  EXPECT_EQ(answer_on(lines[15]), "Iz");    // groups
+  EXPECT_EQ(answer_on(lines[17]), "Jz");    // comments1
+  EXPECT_EQ(lines[18], "\x1b[37m            Kz");
+}
+
+TEST_F(Form, EchoKeepsEachCellsAttributeAndBackspaceBlanksTheCell) {
+  std::vector<std::uint8_t> seen;
+  int waits = 0;
+  typist.before_key = [&] {
+    // After "ab", Backspace: the handle's cells as the applicant sees them.
+    if (++waits == 4) {
+      for (int c = 20; c <= 22; ++c) {
+        seen.push_back(ch_at(c, 10));
+        seen.push_back(attr_at(c, 10));
+      }
+    }
+  };
+  typist.type("ab");
+  typist.key(pc::key::backspace);
+  typist.line("c");
+  answer(std::vector<std::string>(10, ""));
+  typist.line("bs.ans");
+  ASSERT_EQ(run_form(), 0);
+  const std::vector<std::uint8_t> want = {'a', 0x08, ' ', 0x08, 0xF0, 0x08};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(answer_on(lines_of(slurp("BS.ANS"))[5]), "ac");
+}
+
+TEST_F(Form, AFullAnswerRefusesFurtherCharacters) {
+  // Each field typed five characters past its room.
+  std::vector<std::string> typed;
+  for (const Field& f : fields) typed.push_back(std::string(f.capacity + 4, f.name[0]));
+  answer(typed);
+  typist.line("cap.ans");
+  ASSERT_EQ(run_form(), 0);
+  const auto lines = lines_of(slurp("CAP.ANS"));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(answer_on(lines[5]), std::string(19, 'h'));
+  EXPECT_EQ(answer_on(lines[6]), std::string(39, 'r'));
+  EXPECT_EQ(answer_on(lines[8]), std::string(29, 'v'));
+  EXPECT_EQ(answer_on(lines[15]), std::string(19, 'g'));
+  EXPECT_EQ(lines[9], "\x1b[34m  Data  #: \x1b[37m" + std::string(29, 'd') +
+                          "      \x1b[34mModem Speed: \x1b[37m" + std::string(9, 'm') + " ");
+  EXPECT_EQ(answer_on(lines[11]), std::string(49, 'a') + "  ");
+  EXPECT_EQ(answer_on(lines[12]), std::string(59, 'c') + "  ");
+  EXPECT_EQ(answer_on(lines[14]), std::string(59, 'a'));
+  EXPECT_EQ(answer_on(lines[17]), std::string(59, 'c'));
+  EXPECT_EQ(lines[18], "\x1b[37m            " + std::string(59, 'c'));
+}
+
+TEST_F(Form, HandleShowsOneCellMoreThanItHoldsAndOtherGroupsOneLess) {
+  std::vector<std::uint8_t> handle_end, groups_end;
+  typist.before_key = [&] {
+    if (typist.left() == 8) {  // the Enter of the last answer: the form filled in
+      handle_end = {ch_at(38, 10), attr_at(38, 10), ch_at(39, 10), attr_at(39, 10)};
+      groups_end = {ch_at(67, 19), attr_at(67, 19), ch_at(68, 19), attr_at(68, 19)};
+    }
+  };
+  std::vector<std::string> typed(11, "");
+  typed[0] = std::string(30, 'H');
+  typed[8] = std::string(30, 'G');
+  answer(typed);
+  typist.line("hg.ans");
+  ASSERT_EQ(run_form(), 0);
+  // The 19th character of the handle fills the 19th of its 20 cells; the last stays ≡.
+  EXPECT_EQ(handle_end, (std::vector<std::uint8_t>{'H', 0x08, 0xF0, 0x08}));
+  // The groups' 19th character runs onto the frame, in the frame's colour.
+  EXPECT_EQ(groups_end, (std::vector<std::uint8_t>{'G', 0x08, 'G', 0x01}));
+}
+
+TEST_F(Form, ALongAnswerRunsOnOverLabelsAndFrame) {
+  std::vector<std::uint8_t> seen;
+  typist.before_key = [&] {
+    if (typist.left() == 10)
+      seen = {ch_at(67, 13),   attr_at(67, 13), ch_at(68, 13),
+              attr_at(68, 13), ch_at(69, 13),   ch_at(70, 13)};
+  };
+  std::vector<std::string> typed(11, "");
+  typed[4] = std::string(49, 'x');  // from column 21 to column 69
+  answer(typed);
+  typist.line("long.ans");
+  ASSERT_EQ(run_form(), 0);
+  const std::uint8_t band = appgen::formscr[(12 * 80 + 69) * 2];
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{'x', 0x08, 'x', 0x01, 'x', band}));
+}
+
+class Dialog : public Form {
+ protected:
+  // The eleven answers, empty, then the dialog's keys.
+  Dialog() { answer(std::vector<std::string>(11, "")); }
+
+  static std::string pad(const std::string& s) { return s + std::string(58 - s.size(), ' '); }
+
+  // The dialog window (columns 11-68, rows 6-22) as text, one string a row.
+  static std::vector<std::string> window_rows() {
+    std::vector<std::string> rows;
+    for (int row = 6; row <= 22; ++row) rows.push_back(text_at(11, 68, row));
+    return rows;
+  }
+  static bool window_white() {
+    for (int row = 6; row <= 22; ++row)
+      for (int c = 11; c <= 68; ++c)
+        if (attr_at(c, row) != 0x0F) return false;
+    return true;
+  }
+  static std::vector<std::string> prompt_only() {
+    std::vector<std::string> rows(17, std::string(58, ' '));
+    rows[2] = pad("     Filename to save application as: ");
+    return rows;
+  }
+};
+
+TEST_F(Dialog, AsksInTheClearedWindowAndUpperCasesTheName) {
+  std::vector<std::string> rows;
+  std::pair<int, int> at;
+  bool white = false;
+  typist.before_key = [&] {
+    if (typist.left() == 12) {  // the first key of the name
+      rows = window_rows();
+      at = cursor();
+      white = window_white();
+    }
+  };
+  typist.line("MiXed\x82z.aNs");
+  ASSERT_EQ(run_form(), 0);
+  EXPECT_EQ(rows, prompt_only());
+  EXPECT_EQ(at, std::make_pair(49, 8));
+  EXPECT_TRUE(white);
+  EXPECT_EQ(listing(), "MIXED\x82Z.ANS ");
+  EXPECT_EQ(lines_of(slurp("MIXED\x82Z.ANS"))[3],
+            "\t\t   Application Filename: \x1b[37m MIXED\x82Z.ANS");
+  // The form returns with the dialog window set and cleared.
+  const pc::ConsoleInfo ci = pc::console_info();
+  EXPECT_EQ(ci.mode, pc::c4350);
+  EXPECT_EQ((std::vector<int>{ci.left, ci.top, ci.right, ci.bottom}),
+            (std::vector<int>{11, 6, 68, 22}));
+  EXPECT_EQ(window_rows(), std::vector<std::string>(17, std::string(58, ' ')));
+}
+
+TEST_F(Dialog, TheNameHoldsAWholeEightDotThreeName) {
+  typist.line("abcdefgh.ansxyz");
+  ASSERT_EQ(run_form(), 0);
+  EXPECT_EQ(listing(), "ABCDEFGH.ANS ");
+}
+
+TEST_F(Dialog, AnEmptyNameCannotBeSavedAndIsAskedAgain) {
+  std::vector<std::string> rows;
+  typist.before_key = [&] {
+    if (typist.left() == 7) rows = window_rows();  // the first key of the second name
+  };
+  typist.line("");
+  typist.line("ok.ans");
+  ASSERT_EQ(run_form(), 0);
+  auto want = prompt_only();
+  want[0] = pad("     Cannot save as \"\": try another name.");
+  EXPECT_EQ(rows, want);
+  EXPECT_EQ(listing(), "OK.ANS ");
+}
+
+struct OverwriteCase {
+  const char* what;
+  std::uint16_t key;
+  bool replaces;
+};
+
+class Overwrite : public Dialog, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwrite, OnlyYesReplacesTheFile) {
+  const OverwriteCase& c = GetParam();
+  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << "old";
+  std::vector<std::string> question;
+  std::pair<int, int> at{};
+  std::vector<std::string> again;
+  std::pair<int, int> again_at{};
+  typist.before_key = [&] {
+    if (typist.left() == (c.replaces ? 1u : 9u)) {  // the answer to the question
+      question = window_rows();
+      at = cursor();
+    } else if (!c.replaces && typist.left() == 8) {  // the first key of the second name
+      again = window_rows();
+      again_at = cursor();
+    }
+  };
+  typist.line("old.ans");
+  typist.key(c.key);
+  if (!c.replaces) typist.line("new.ans");
+  ASSERT_EQ(run_form(), 0);
+
+  auto want = prompt_only();
+  want[2] = pad("     Filename to save application as: old.ans");
+  want[3] = pad("     File exists, kill the original? (y/N) ");
+  EXPECT_EQ(question, want);
+  EXPECT_EQ(at, std::make_pair(54, 9));
+  if (c.replaces) {
+    EXPECT_EQ(listing(), "OLD.ANS ");
+    EXPECT_EQ(lines_of(slurp("OLD.ANS")).size(), 22u);
+  } else {
+    EXPECT_EQ(again, prompt_only());
+    EXPECT_EQ(again_at, std::make_pair(49, 8));
+    EXPECT_EQ(listing(), "NEW.ANS OLD.ANS ");
+    EXPECT_EQ(slurp("OLD.ANS"), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Overwrite,
+                         ::testing::Values(OverwriteCase{"y", pc::key::from_ascii('y'), true},
+                                           OverwriteCase{"Y", pc::key::from_ascii('Y'), true},
+                                           OverwriteCase{"n", pc::key::from_ascii('n'), false},
+                                           OverwriteCase{"N", pc::key::from_ascii('N'), false},
+                                           OverwriteCase{"Enter", pc::key::enter, false},
+                                           OverwriteCase{"Esc", pc::key::esc, false},
+                                           OverwriteCase{"F1", pc::key::f1, false}),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+TEST_F(Dialog, ANameThatCannotBeWrittenIsToldAndAskedAgain) {
+  fs::create_directory(dir_ / "SUB");
+  std::vector<std::vector<std::string>> told;
+  typist.before_key = [&] {
+    // The first key of the second and of the third name.
+    if (typist.left() == 18 || typist.left() == 9) told.push_back(window_rows());
+  };
+  typist.line("sub");  // a directory: it exists, and yes, replace it
+  typist.key(pc::key::from_ascii('y'));
+  typist.line("no/a.ans");  // a folder that is not there
+  typist.line("good.ans");
+  ASSERT_EQ(run_form(), 0);
+  ASSERT_EQ(told.size(), 2u);
+  auto want = prompt_only();
+  want[0] = pad("     Cannot save as \"SUB\": try another name.");
+  EXPECT_EQ(told[0], want);
+  want[0] = pad("     Cannot save as \"NO/A.ANS\": try another name.");
+  EXPECT_EQ(told[1], want);
+  EXPECT_EQ(listing(), "GOOD.ANS SUB ");
+}
+
+// Standard input redirected from bytes that end: the keyboard of a batch run.
+class Batch : public InFolder {
+ protected:
+  int run_with(const std::string& input) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(fds[1]);
+    pc::HeadlessHost host(fds[0]);
+    ::testing::internal::CaptureStderr();
+    const int status = pc::run([] { appgen::appform(); }, host, "appgen");
+    err = ::testing::internal::GetCapturedStderr();
+    ::close(fds[0]);
+    return status;
+  }
+  std::string err;
+};
+
+TEST_F(Batch, MissingAnswersAreEmpty) {
+  // Three answers, then the input ends before the others and before any name.
+  std::ofstream(dir_ / "KEEP.ANS") << "keep";
+  EXPECT_EQ(run_with("one\ntwo\nthree\n"), 1);
+  EXPECT_EQ(listing(), "KEEP.ANS ");
+  EXPECT_NE(err.find("appgen: no application written"), std::string::npos) << err;
+}
+
+TEST_F(Batch, AWholeApplicationIsWritten) {
+  std::string input;
+  for (int i = 0; i < 11; ++i) input += "answer" + std::to_string(i) + "\n";
+  input += "batch.ans\n";
+  EXPECT_EQ(run_with(input), 0);
+  EXPECT_EQ(listing(), "BATCH.ANS ");
+  EXPECT_TRUE(err.empty()) << err;
+}
+
+TEST_F(Batch, AnExistingFileIsKeptWhenNoYesComes) {
+  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::string input(11, '\n');
+  input += "old.ans\n";
+  EXPECT_EQ(run_with(input), 1);
+  EXPECT_EQ(listing(), "OLD.ANS ");
+  EXPECT_EQ(slurp("OLD.ANS"), "old");
+}
+
+TEST_F(Batch, AYesInTheInputReplacesIt) {
+  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::string input(11, '\n');
+  input += "old.ans\ny";
+  EXPECT_EQ(run_with(input), 0);
+  EXPECT_EQ(lines_of(slurp("OLD.ANS")).size(), 22u);
+}
+
+}  // namespace
+}  // namespace appgen_test
