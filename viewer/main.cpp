@@ -1,7 +1,9 @@
-// The viewer's entry: runs the program on the PC that fits how it was started.
+// The viewer's entry: runs the program on the PC that fits how it was started. The program
+// ends on a screen of its own (the closing screen, or the no-files message), which stays in
+// view after it.
 #include "pc/host/boot.h"
 #include "viewer.h"
 
 int main() {
-  return pc::boot(viewer::main, "viewer");
+  return pc::boot(viewer::main, "viewer", {.keep_last_screen = true});
 }
