@@ -1,5 +1,8 @@
 // The application file, byte for byte, and what happens when it cannot be written.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -164,6 +167,24 @@ TEST_F(AppFile, AFullDiskLeavesNoTruncatedFile) {
   fs::create_symlink("/dev/full", dir_ / "FULL.ANS");
   EXPECT_FALSE(appgen::writeapp("FULL.ANS", make(empty)));
   EXPECT_TRUE(fs::is_symlink(dir_ / "FULL.ANS"));
+}
+
+TEST_F(AppFile, AWriteThatFailsHalfWayLeavesNoCutOffFile) {
+  // A file-size limit makes the writes past 300 bytes fail, as a disk that fills up does.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 300;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << "old";
+  const bool fresh = appgen::writeapp("NEW.ANS", make(empty));
+  const bool replaced = appgen::writeapp("OLD.ANS", make(empty));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(fresh);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(listing(), "");
 }
 
 TEST_F(AppFile, AReadOnlyFileIsNotWritten) {

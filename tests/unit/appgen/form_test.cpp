@@ -108,7 +108,9 @@ TEST_F(Form, EchoKeepsEachCellsAttributeAndBackspaceBlanksTheCell) {
   ASSERT_EQ(run_form(), 0);
   const std::vector<std::uint8_t> want = {'a', 0x08, ' ', 0x08, 0xF0, 0x08};
   EXPECT_EQ(seen, want);
-  EXPECT_EQ(answer_on(lines_of(slurp("BS.ANS"))[5]), "ac");
+  const auto lines = lines_of(slurp("BS.ANS"));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(answer_on(lines[5]), "ac");
 }
 
 TEST_F(Form, AFullAnswerRefusesFurtherCharacters) {
@@ -212,8 +214,9 @@ TEST_F(Dialog, AsksInTheClearedWindowAndUpperCasesTheName) {
   EXPECT_EQ(at, std::make_pair(49, 8));
   EXPECT_TRUE(white);
   EXPECT_EQ(listing(), "MIXED\x82Z.ANS ");
-  EXPECT_EQ(lines_of(slurp("MIXED\x82Z.ANS"))[3],
-            "\t\t   Application Filename: \x1b[37m MIXED\x82Z.ANS");
+  const auto lines = lines_of(slurp("MIXED\x82Z.ANS"));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[3], "\t\t   Application Filename: \x1b[37m MIXED\x82Z.ANS");
   // The form returns with the dialog window set and cleared.
   const pc::ConsoleInfo ci = pc::console_info();
   EXPECT_EQ(ci.mode, pc::c4350);
@@ -247,6 +250,10 @@ struct OverwriteCase {
   std::uint16_t key;
   bool replaces;
 };
+
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Overwrite : public Dialog, public ::testing::WithParamInterface<OverwriteCase> {};
 

@@ -68,6 +68,10 @@ struct GraphicsFailure {
   int code;
 };
 
+void PrintTo(const GraphicsFailure& f, std::ostream* os) {
+  *os << f.what;
+}
+
 class GraphicsError : public Run, public ::testing::WithParamInterface<GraphicsFailure> {};
 
 TEST_P(GraphicsError, PrintsTheErrorWaitsForAKeyAndEndsWith255) {
