@@ -256,7 +256,14 @@ def case_escape_while_drawing(pane_for):
         return sum(r.count("@") for r in (s.text(i) for i in range(24)))
 
     pane.wait("drawing to begin", lambda s: drawn(s) > 0)
-    time.sleep(0.5)
+    # P holds the drawing until the next key, which only resumes it.
+    pane.keys("p")
+    time.sleep(0.3)
+    held = drawn(pane.screen())
+    time.sleep(0.4)
+    assert drawn(pane.screen()) == held, "drawing went on after P"
+    pane.keys("Space")
+    pane.wait("drawing to resume", lambda s: drawn(s) > held + 10, timeout=3)
     pane.keys("Escape")
     screen = pane.wait("the pause bar after Esc", bar_up, timeout=3)
     n = drawn(screen)
