@@ -37,19 +37,24 @@ std::string art_row(unsigned n) {
   return row + "\r\n";
 }
 
-// A file of at least `bytes` of art in the temporary directory, made once.
-std::string art_file(long bytes) {
-  const auto path =
-      std::filesystem::temp_directory_path() /
-      ("viewer_bench_" + std::to_string(::getpid()) + "_" + std::to_string(bytes) + ".ans");
-  if (!std::filesystem::exists(path)) {
-    std::string block;
-    for (unsigned n = 0; block.size() < (1u << 16); ++n) block += art_row(n);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    for (long left = bytes; left > 0; left -= static_cast<long>(block.size()))
-      std::fwrite(block.data(), 1, std::min<std::size_t>(block.size(), left), f);
-    std::fclose(f);
-  }
+// 64 KiB of art rows, or of plain text: rows of 78 letters and CR LF, every byte a character.
+std::string block_of(bool art) {
+  std::string block;
+  for (unsigned n = 0; block.size() < (1u << 16); ++n)
+    block += art ? art_row(n) : std::string(78, static_cast<char>('a' + n % 26)) + "\r\n";
+  return block;
+}
+
+// A file of `bytes` of art or text in the temporary directory.
+std::string bench_file(long bytes, bool art) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("viewer_bench_" + std::to_string(::getpid()) + "_" + std::to_string(bytes) +
+                     (art ? "_art.ans" : "_text.ans"));
+  const std::string block = block_of(art);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  for (long left = bytes; left > 0; left -= static_cast<long>(block.size()))
+    std::fwrite(block.data(), 1, std::min<std::size_t>(block.size(), left), f);
+  std::fclose(f);
   return path.string();
 }
 
@@ -70,10 +75,13 @@ void start_state() {
 }
 
 // paint at delay 0, the file read one byte per request. Peak memory is the process's, so the
-// 1 KB run goes first and the 100 MB run shows how much the size of the file adds.
+// 1 KB run goes first and the 100 MB run shows how much the size of the file adds. Art has
+// about one item (a character or a sequence) in every 1.9 bytes, plain text one in every byte.
 void BM_PaintDelay0(benchmark::State& state) {
   const long bytes = state.range(0);
-  const std::string path = art_file(bytes);
+  const bool art = state.range(1) != 0;
+  state.SetLabel(art ? "art" : "plain text");
+  const std::string path = bench_file(bytes, art);
   pc::HeadlessHost host;
   pc::machine().boot(host);
   start_state();
@@ -88,8 +96,9 @@ void BM_PaintDelay0(benchmark::State& state) {
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(peak_rss_kib() - rss_before);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_PaintDelay0)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintDelay0)->Arg(100'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDelay0)->Args({1000, 1})->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDelay0)->Args({100'000'000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDelay0)->Args({100'000'000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Runs `effect` once on the real clock and reports how far its length is from `want_s`.
 template <typename Effect>
