@@ -11,7 +11,6 @@ import subprocess
 import sys
 import tempfile
 
-APPGEN = os.path.abspath(sys.argv[1])
 PHONE = b"(555) 013-2297"
 
 
@@ -52,6 +51,9 @@ def application(fname, a):
     return b"".join(line + b"\r\n" for line in lines)
 
 
+APPGEN = None
+
+
 def run(folder, stdin_bytes):
     with open(os.path.join(folder, "answers.txt"), "wb") as f:
         f.write(stdin_bytes)
@@ -73,45 +75,51 @@ def check(name, cond, detail=""):
         failures.append(f"{name}: {detail}")
 
 
-ANSWERS = [b"Tyras", b"Jo Doe", b"555-0101", b"555-0102", b"1 Main St", b"Elm, ST 00000",
-           b"Artist", b"14400", b"none", b"100% sure", b"see you"]
+def main():
+    answers = [b"Tyras", b"Jo Doe", b"555-0101", b"555-0102", b"1 Main St", b"Elm, ST 00000",
+               b"Artist", b"14400", b"none", b"100% sure", b"see you"]
 
-with tempfile.TemporaryDirectory() as d:
-    # A whole application, the name typed in lower case, CR LF line ends in the input.
-    p = run(d, b"\r\n" + b"".join(a + b"\r\n" for a in ANSWERS) + b"apply.ans\r\n")
-    check("whole: status", p.returncode == 0, (p.returncode, p.stderr))
-    check("whole: files", files(d) == ["APPLY.ANS"], files(d))
-    if files(d) == ["APPLY.ANS"]:
-        with open(os.path.join(d, "APPLY.ANS"), "rb") as f:
+    with tempfile.TemporaryDirectory() as d:
+        # A whole application, the name typed in lower case, CR LF line ends in the input.
+        p = run(d, b"\r\n" + b"".join(a + b"\r\n" for a in answers) + b"apply.ans\r\n")
+        check("whole: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("whole: files", files(d) == ["APPLY.ANS"], files(d))
+        if files(d) == ["APPLY.ANS"]:
+            with open(os.path.join(d, "APPLY.ANS"), "rb") as f:
+                got = f.read()
+            check("whole: bytes", got == application(b"APPLY.ANS", answers), got)
+
+    with tempfile.TemporaryDirectory() as d:
+        # The file exists: a "y" replaces it.
+        with open(os.path.join(d, "OLD.ANS"), "wb") as f:
+            f.write(b"x" * 3000)
+        p = run(d, b"\n" + b"\n" * 11 + b"old.ans\ny")
+        check("overwrite: status", p.returncode == 0, (p.returncode, p.stderr))
+        with open(os.path.join(d, "OLD.ANS"), "rb") as f:
             got = f.read()
-        check("whole: bytes", got == application(b"APPLY.ANS", ANSWERS), got)
+        check("overwrite: bytes", got == application(b"OLD.ANS", [b""] * 11), got[:80])
+        check("overwrite: 702 bytes and the name and number", len(got) == 702 + 7 + len(PHONE))
 
-with tempfile.TemporaryDirectory() as d:
-    # The file exists: a "y" replaces it.
-    with open(os.path.join(d, "OLD.ANS"), "wb") as f:
-        f.write(b"x" * 3000)
-    p = run(d, b"\n" + b"\n" * 11 + b"old.ans\ny")
-    check("overwrite: status", p.returncode == 0, (p.returncode, p.stderr))
-    with open(os.path.join(d, "OLD.ANS"), "rb") as f:
-        got = f.read()
-    check("overwrite: bytes", got == application(b"OLD.ANS", [b""] * 11), got[:80])
-    check("overwrite: 702 bytes and the name and number", len(got) == 702 + 7 + len(PHONE))
+    with tempfile.TemporaryDirectory() as d:
+        # The input ends before any name could be saved: a clear message, a failure, no file.
+        p = run(d, b"\nonly a handle\n")
+        check("ended: status", p.returncode != 0 and p.returncode != 2, p.returncode)
+        check("ended: message", b"no application written" in p.stderr, p.stderr)
+        check("ended: files", files(d) == [], files(d))
 
-with tempfile.TemporaryDirectory() as d:
-    # The input ends before any name could be saved: a clear message, a failure, no file.
-    p = run(d, b"\nonly a handle\n")
-    check("ended: status", p.returncode != 0 and p.returncode != 2, p.returncode)
-    check("ended: message", b"no application written" in p.stderr, p.stderr)
-    check("ended: files", files(d) == [], files(d))
+    with tempfile.TemporaryDirectory() as d:
+        # No input at all: the same, and it ends at once.
+        p = subprocess.run([APPGEN], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, cwd=d, timeout=60)
+        check("empty: status", p.returncode == 1, (p.returncode, p.stderr))
+        check("empty: files", os.listdir(d) == [], os.listdir(d))
 
-with tempfile.TemporaryDirectory() as d:
-    # No input at all: the same, and it ends at once.
-    p = subprocess.run([APPGEN], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, cwd=d, timeout=60)
-    check("empty: status", p.returncode == 1, (p.returncode, p.stderr))
-    check("empty: files", os.listdir(d) == [], os.listdir(d))
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+    print("appgen batch runs: all passed")
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("appgen batch runs: all passed")
+
+if __name__ == "__main__":
+    APPGEN = os.path.abspath(sys.argv[1])
+    main()
