@@ -2,8 +2,6 @@
 // the advertisement, the form with its file-name dialog, and the application file.
 #include "appgen/appgen.h"
 
-#include <cstring>
-
 #include "pc/console_lib.h"
 #include "pc/dos_console.h"
 #include "pc/dos_files.h"
@@ -245,8 +243,8 @@ void appform() {
     }
     cputs("\r     File exists, kill the original? (y/N) ");
     const int key = getche();
+    if (key == 0) getch();  // the scan code of an extended key, no answer either
     if (key == 'Y' || key == 'y') accepted = true;
-    if (key == 0) getch();
   }
 }
 
