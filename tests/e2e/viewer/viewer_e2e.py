@@ -15,6 +15,7 @@ import sys
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # the helper modules are imported from the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_pane import Pane  # noqa: E402
 
