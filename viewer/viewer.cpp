@@ -469,7 +469,7 @@ void paint(int f) {
       pg[y * row_bytes + x * 2] = c;
       pg[y * row_bytes + x * 2 + 1] = attr;
       ++x;
-      pc::delay(static_cast<unsigned>(msdelay));
+      if (msdelay != 0) pc::delay(static_cast<unsigned>(msdelay));
     }
 
     if (x > 79) {
