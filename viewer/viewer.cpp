@@ -32,8 +32,8 @@ constexpr int screen_bytes = 4000;
 constexpr std::int16_t region_last_row = 49;
 constexpr int region_bytes = 8000;
 
-std::uint8_t* vmem(std::uint16_t seg = video_seg, std::uint16_t off = 0) {
-  return pc::far(seg, off);
+std::uint8_t* vmem(std::uint16_t seg = video_seg) {
+  return pc::far(seg, 0);
 }
 
 // Function 05h for page 0, which also puts the hardware cursor on the page-0 cursor bytes.
@@ -57,28 +57,31 @@ void scrollwin(std::uint8_t lines) {
   videoint(r);
 }
 
-bool kbhit() {
+// DOS console input: is a character waiting (21h/0Bh); read one without echo (21h/07h).
+bool key_waiting() {
   pc::Regs r;
   r.ah = 0x0B;
   pc::int86(0x21, r);
   return r.al != 0;
 }
 
-std::uint8_t getch() {
+std::uint8_t read_char() {
   pc::Regs r;
   r.ah = 0x07;
   pc::int86(0x21, r);
   return r.al;
 }
 
-std::uint16_t bioskey() {
+// BIOS keyboard read (16h/00h): waits for a key and returns its key word.
+std::uint16_t read_key() {
   pc::Regs r;
   r.ah = 0x00;
   pc::int86(0x16, r);
   return r.ax();
 }
 
-void textmode(std::uint8_t mode) {
+// Video BIOS 00h: sets a text mode, which blanks the screen.
+void set_mode(std::uint8_t mode) {
   pc::Regs r;
   r.ah = 0x00;
   r.al = mode;
@@ -229,7 +232,7 @@ std::uint8_t* savescr(std::int16_t x, std::int16_t y, std::int16_t a, std::int16
     pc::exit(255);
   }
   std::uint8_t* p = buf;
-  for (int row = y; row <= b; ++row) {
+  for (int row = y; row <= b && a >= x; ++row) {
     const std::uint8_t* cell = vmem() + row * row_bytes + x * 2;
     const auto n = static_cast<std::size_t>((a - x + 1) * 2);
     std::memcpy(p, cell, n);
@@ -480,12 +483,12 @@ void paint(int f) {
       lines = 0;
       pause();
     }
-    if (kbhit()) {
-      ch = getch();
+    if (key_waiting()) {
+      ch = read_char();
       if (ch == 0) {
-        getch();
+        read_char();
       } else if (ch == 'P' || ch == 'p') {
-        getch();
+        read_char();
       } else if (ch == 0x1B) {
         done = 1;
       }
@@ -547,7 +550,7 @@ void pause() {
   std::memcpy(row, pauses, row_bytes);
   goxy(40, bl);
   // The phase d runs 0..35 and round again however long the wait lasts.
-  for (int d = 0; !kbhit(); d = (d + 1) % 36) {
+  for (int d = 0; !key_waiting(); d = (d + 1) % 36) {
     if (d <= 17) {
       goxy(static_cast<std::int8_t>(31 + d), bl);
       curattr = 7;
@@ -565,7 +568,7 @@ void pause() {
     }
     pc::delay(30);
   }
-  getch();
+  read_char();
   std::memcpy(row, save, row_bytes);
   pc::heap_free(save);
   curattr = ta;
@@ -611,7 +614,7 @@ void view(const char* fn) {
   phaseout();
   if ((status & opt_80x50) != 0) {
     botline = 49;
-    textmode(pc::mode_text80x50);
+    set_mode(pc::mode_text80x50);
   } else {
     botline = 24;
   }
@@ -621,7 +624,7 @@ void view(const char* fn) {
     pc::dos::close(f);
   }
   pause();
-  if ((status & opt_80x50) != 0) textmode(pc::mode_text80x25);
+  if ((status & opt_80x50) != 0) set_mode(pc::mode_text80x25);
 }
 
 // ---- The file list and the main loop ----
@@ -649,7 +652,7 @@ int scandir(filerec** files) {
   pc::dos::FindData fd;
   for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && found < n;
        rc = pc::dos::findnext(fd)) {
-    if (fd.name.size() >= sizeof list[found].fn) continue;
+    if (fd.name.size() >= sizeof list[found].fn) continue;  // longer than any host name
     std::memcpy(list[found].fn, fd.name.c_str(), fd.name.size() + 1);
     ++found;
   }
@@ -711,7 +714,7 @@ void main() {
       if (lfn != cfn) prfnam(&files[lfn], static_cast<std::int8_t>(lfn - tfn), 0);
       prfnam(&files[cfn], static_cast<std::int8_t>(cfn - tfn), 1);
     }
-    key = bioskey();
+    key = read_key();
     ch = static_cast<std::uint8_t>(key);
     if (ch != 0) {
       if (ch == 13) {
