@@ -1,0 +1,232 @@
+// The terminal host: bytes written for a screen of art and for a one-cell change, each against
+// the smallest output that could do it, and the cost of a key test with nothing pending.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "pc/host/headless.h"
+#include "pc/host/terminal.h"
+#include "pc/host/terminal_colors.h"
+#include "pc/host/terminal_presenter.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+
+namespace {
+
+using Screen = std::array<std::uint8_t, 80 * 25 * 2>;
+
+// A screen the way ANSI art is made: runs of shading and block characters in a few colours
+// a row, with black gaps.
+Screen art() {
+  Screen s{};
+  std::mt19937 random(1994);
+  const std::uint8_t shades[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xDD, 0xDE, 'Z', 'u', 'l'};
+  int i = 0;
+  while (i < 80 * 25) {
+    const int run = 1 + static_cast<int>(random() % 12);
+    const bool gap = random() % 3 == 0;
+    const auto attr = static_cast<std::uint8_t>(gap ? 0x07 : random() % 128);
+    for (int k = 0; k < run && i < 80 * 25; ++k, ++i) {
+      s[static_cast<std::size_t>(2 * i)] = gap ? ' ' : shades[random() % std::size(shades)];
+      s[static_cast<std::size_t>(2 * i + 1)] = attr;
+    }
+  }
+  return s;
+}
+
+pc::TerminalCaps caps_for(int mode, bool synchronized) {
+  pc::TerminalCaps caps;
+  caps.colors = static_cast<pc::ColorMode>(mode);
+  caps.synchronized_update = synchronized;
+  return caps;
+}
+
+std::size_t cup_cost(int row, int column) {
+  return std::string("\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H")
+      .size();
+}
+
+// Painting every cell explicitly from an unknown state: the cursor home, each glyph, and a
+// colour change wherever the colour changes in reading order; an 80-column terminal wraps
+// from row to row by itself.
+std::size_t smallest_full(const Screen& s, pc::ColorMode mode) {
+  const pc::ColorCodes colors(mode);
+  pc::Pen pen;
+  std::size_t n = 3;  // ESC [ H
+  std::string sgr;
+  for (int i = 0; i < 80 * 25; ++i) {
+    const std::uint8_t attr = s[static_cast<std::size_t>(2 * i + 1)];
+    sgr.clear();
+    colors.select(attr & 0x0F, attr >> 4 & 0x07, pen, sgr);
+    n += sgr.size() + static_cast<std::size_t>(pc::glyph(s[static_cast<std::size_t>(2 * i)]).size);
+  }
+  return n;
+}
+
+void BM_FullScreenOfArt(benchmark::State& state) {
+  const Screen s = art();
+  const auto mode = static_cast<pc::ColorMode>(state.range(0));
+  const bool synchronized = state.range(1) != 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    pc::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
+    std::string out;
+    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  const std::size_t least = smallest_full(s, mode);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["smallest"] = static_cast<double>(least);
+  state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(least);
+}
+BENCHMARK(BM_FullScreenOfArt)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+void BM_OneCellChange(benchmark::State& state) {
+  Screen s = art();
+  const auto mode = static_cast<pc::ColorMode>(state.range(0));
+  const bool synchronized = state.range(1) != 0;
+  pc::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
+  std::string out;
+  presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+  const int row = 12, column = 40;
+  std::uint8_t* cell = s.data() + 2 * (row * 80 + column);
+  const std::uint8_t looks[2][2] = {{0xDB, 0x1E}, {0xB1, 0x4A}};
+  const pc::ColorCodes colors(mode);
+  std::size_t bytes = 0, least = 0;
+  int k = 0;
+  for (auto _ : state) {
+    cell[0] = looks[k][0];
+    cell[1] = looks[k][1];
+    out.clear();
+    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    bytes = out.size();
+    // The cursor to the cell, its colours (changed from the other look's), its glyph.
+    pc::Pen pen;
+    std::string sgr;
+    colors.select(looks[1 - k][1] & 0x0F, looks[1 - k][1] >> 4, pen, sgr);
+    sgr.clear();
+    colors.select(looks[k][1] & 0x0F, looks[k][1] >> 4, pen, sgr);
+    least =
+        cup_cost(row, column) + sgr.size() + static_cast<std::size_t>(pc::glyph(looks[k][0]).size);
+    k = 1 - k;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["smallest"] = static_cast<double>(least);
+  state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(least);
+}
+BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// A pseudo-terminal whose other end is read and dropped, for a live terminal host.
+class DrainedPty {
+ public:
+  DrainedPty() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ::openpty(&master_, &slave_, nullptr, nullptr, &ws);
+    drain_ = std::thread([this] {
+      char buf[65536];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+          [[maybe_unused]] const ssize_t n = ::read(master_, buf, sizeof buf);
+        }
+      }
+    });
+  }
+  ~DrainedPty() {
+    stop_ = true;
+    drain_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread drain_;
+};
+
+pc::TerminalConfig pty_config(int fd) {
+  pc::TerminalConfig config;
+  config.input_fd = fd;
+  config.output_fd = fd;
+  config.env = [](const char* name) -> const char* {
+    return std::string_view(name) == "TERM" ? "xterm-256color" : nullptr;
+  };
+  config.probe_timeout = std::chrono::milliseconds(0);
+  return config;
+}
+
+void BM_KeyTestNothingPending_Terminal(benchmark::State& state) {
+  DrainedPty pty;
+  pc::TerminalHost host(pty_config(pty.slave()));
+  pc::machine().boot(host);
+  pc::Keyboard& keyboard = pc::machine().keyboard;
+  for (auto _ : state) benchmark::DoNotOptimize(keyboard.key_waiting());
+  host.finish(0);
+}
+BENCHMARK(BM_KeyTestNothingPending_Terminal);
+
+void BM_KeyTestNothingPending_Terminal_Int16(benchmark::State& state) {
+  DrainedPty pty;
+  pc::TerminalHost host(pty_config(pty.slave()));
+  pc::machine().boot(host);
+  pc::Regs r;
+  for (auto _ : state) {
+    r.ah = 0x01;
+    pc::int86(0x16, r);
+    benchmark::DoNotOptimize(r.zero);
+  }
+  host.finish(0);
+}
+BENCHMARK(BM_KeyTestNothingPending_Terminal_Int16);
+
+void BM_KeyTestNothingPending_Terminal_Int21(benchmark::State& state) {
+  DrainedPty pty;
+  pc::TerminalHost host(pty_config(pty.slave()));
+  pc::machine().boot(host);
+  pc::Regs r;
+  for (auto _ : state) {
+    r.ah = 0x0B;
+    pc::int86(0x21, r);
+    benchmark::DoNotOptimize(r.al);
+  }
+  host.finish(0);
+}
+BENCHMARK(BM_KeyTestNothingPending_Terminal_Int21);
+
+void BM_HostPollNothingPending(benchmark::State& state) {
+  DrainedPty pty;
+  pc::TerminalHost host(pty_config(pty.slave()));
+  pc::machine().boot(host);
+  pc::Host& base = host;
+  for (auto _ : state) {
+    base.poll_input();
+    benchmark::ClobberMemory();
+  }
+  host.finish(0);
+}
+BENCHMARK(BM_HostPollNothingPending);
+
+void BM_KeyTestNothingPending_Headless(benchmark::State& state) {
+  pc::HeadlessHost host;
+  pc::machine().boot(host);
+  pc::Keyboard& keyboard = pc::machine().keyboard;
+  for (auto _ : state) benchmark::DoNotOptimize(keyboard.key_waiting());
+}
+BENCHMARK(BM_KeyTestNothingPending_Headless);
+
+}  // namespace
+
+BENCHMARK_MAIN();
