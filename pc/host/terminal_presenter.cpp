@@ -19,6 +19,9 @@ const std::array<Glyph, 256> glyphs = make_glyphs();
 
 constexpr std::uint8_t blink_bit = 0x80;
 
+// Bytes that a terminal takes in with one read: 1 KiB is well under a pseudo-terminal's.
+constexpr std::size_t small_frame = 1024;
+
 bool blank(std::uint8_t ch) {
   return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
@@ -173,8 +176,6 @@ void Presenter::put(Look look, std::string& out) {
 void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
                       const TerminalCursor& cursor, std::string& out) {
   const std::size_t start = out.size();
-  if (synchronized_) out += "\x1B[?2026h";
-  const std::size_t body = out.size();
 
   if (!valid_ || rows != rows_) {
     out += "\x1B[0m\x1B[2J";
@@ -221,11 +222,12 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
     cursor_visible_ = 0;
   }
 
-  if (out.size() == body) {
-    out.resize(start);
-    return;
+  // A small frame reaches the terminal in one piece anyway; a large one is held back by the
+  // terminal until it is whole, so that no half-drawn screen shows.
+  if (synchronized_ && out.size() - start > small_frame) {
+    out.insert(start, "\x1B[?2026h");
+    out += "\x1B[?2026l";
   }
-  if (synchronized_) out += "\x1B[?2026l";
 }
 
 std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode) {

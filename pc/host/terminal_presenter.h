@@ -34,9 +34,9 @@ class Presenter {
 
   // Appends to `out` what makes the terminal show `cells` (`rows` × 80 cells of character and
   // attribute) and `cursor`: only the cells that differ from the last frame, each as its
-  // glyph, colour codes only where the colour changes, inside a synchronized update where the
-  // terminal has one. Blinking characters are shown or hidden by `blink_visible`. Appends
-  // nothing when nothing changed.
+  // glyph, colour codes only where the colour changes; a large frame inside a synchronized
+  // update where the terminal has one. Blinking characters are shown or hidden by `blink_visible`.
+  // Appends nothing when nothing changed.
   void frame(const std::uint8_t* cells, int rows, bool blink_visible, const TerminalCursor& cursor,
              std::string& out);
 

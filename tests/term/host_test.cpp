@@ -209,6 +209,34 @@ TEST(TerminalHost, ShowsTheVisiblePageAndTheCursor) {
   host.finish(0);
 }
 
+TEST(TerminalHost, ShowsTheGraphicsScreenAndTheTextAgainAfterIt) {
+  PtyTerminal term(30, 100);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  pc::Video& v = pc::machine().video;
+  v.set_mode(pc::mode_graphics640x480);
+  std::fill(v.framebuffer().begin(), v.framebuffer().end(), std::uint8_t{14});
+  v.framebuffer_changed();
+  pass(host, 150ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    const VTermScreenCell c = vt.cell(15, 50);
+    EXPECT_TRUE(has_rgb(c.fg, 0xFFFF55) || has_rgb(c.bg, 0xFFFF55));
+    return 0;
+  });
+  v.set_mode(pc::mode_text80x25);
+  put(0, 0, 'T', 0x07);
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'T');
+    EXPECT_TRUE(vt.glyph(15, 50) == U' ' && has_rgb(vt.cell(15, 50).bg, 0x000000))
+        << "the picture is gone";
+    return 0;
+  });
+  host.finish(0);
+}
+
 TEST(TerminalHost, BlinksWhatHasTheBlinkBit) {
   PtyTerminal term(25, 80);
   pc::TerminalHost host(config_for(term.slave()));

@@ -224,14 +224,20 @@ TEST(Presenter, ClearsOnlyForAFullRepaint) {
   EXPECT_NE(out.find("\x1B[2J"), std::string::npos);
 }
 
-TEST(Presenter, WrapsAFrameInASynchronizedUpdateWhereOffered) {
+TEST(Presenter, WrapsALargeFrameInASynchronizedUpdateWhereOffered) {
   Cells cells;
-  std::string with, without;
+  std::string with, without, small;
   pc::Presenter(caps_for(ColorMode::direct, true), 80).frame(cells.data(), 25, true, {}, with);
   pc::Presenter(caps_for(ColorMode::direct, false), 80).frame(cells.data(), 25, true, {}, without);
   EXPECT_TRUE(with.starts_with("\x1B[?2026h"));
   EXPECT_TRUE(with.ends_with("\x1B[?2026l"));
   EXPECT_EQ(without.find("2026"), std::string::npos);
+  pc::Presenter presenter(caps_for(ColorMode::direct, true), 80);
+  presenter.frame(cells.data(), 25, true, {}, small);
+  cells.set(0, 'x', 0x07);
+  small.clear();
+  presenter.frame(cells.data(), 25, true, {}, small);
+  EXPECT_EQ(small.find("2026"), std::string::npos) << "a one-cell frame comes whole anyway";
 }
 
 TEST(Presenter, LeavesTheCursorShapeAloneWhereTheTerminalHasNone) {
