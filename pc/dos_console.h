@@ -1,6 +1,7 @@
 // DOS console services: interrupt 21h functions 02h, 07h, 08h, 09h, 0Bh and 4Ch.
 #pragma once
 
+#include "machine.h"
 #include "regs.h"
 
 namespace pc {
@@ -9,6 +10,15 @@ namespace pc {
 // the machine's data segment 0), 07h/08h read a character without echo, 0Bh reports in AL
 // (FFh or 00h) whether a character waits, 4Ch ends the program with status AL.
 void int21(Regs& r);
+
+// The same console input as 0Bh and 07h, for code that tests after every byte it handles:
+// without the register gate, a test with no key pending is a few instructions.
+inline bool dos_char_waiting() {
+  return machine().keyboard.dos_char_waiting();
+}
+inline std::uint8_t dos_read_char() {
+  return machine().keyboard.dos_read_char("DOS 21h/07h");
+}
 
 // Writes bytes to standard output as DOS does when it is the console: through the video
 // BIOS teletype on the active page.

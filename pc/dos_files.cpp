@@ -102,6 +102,12 @@ bool flush(OpenFile& f) {
   return !f.failed;
 }
 
+// DOS's read-only attribute is the file having no write permission at all: it holds even for
+// root, who may write any file on the host.
+bool read_only(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::uint8_t fold(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'a' && u <= 'z') ? static_cast<std::uint8_t>(u - 'a' + 'A') : u;
@@ -159,7 +165,7 @@ int findnext(FindData& fd) {
   if (::stat(fd.name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) fd.attrib |= attr_directory;
     if (fd.name[0] == '.') fd.attrib |= attr_hidden;
-    if (::access(fd.name.c_str(), W_OK) != 0) fd.attrib |= attr_readonly;
+    if (read_only(st)) fd.attrib |= attr_readonly;
     fd.size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
   }
   return 0;
@@ -176,6 +182,8 @@ bool remove(const char* path) {
 }
 
 int create_text(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   return add_handle(fd, true);

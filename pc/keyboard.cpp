@@ -17,6 +17,7 @@ void Keyboard::reset() {
   queue_.clear();
   pending_scan_ = -1;
   reads_after_end_ = 0;
+  poll_stride_ = poll_countdown_ = 1;
 }
 
 bool Keyboard::fill(bool wait, std::string_view where) {
@@ -49,10 +50,6 @@ bool Keyboard::input_ended() {
   return queue_.empty() && host_->input_ended();
 }
 
-bool Keyboard::key_waiting() {
-  return fill(false, "a key test");
-}
-
 std::uint16_t Keyboard::read(std::string_view where) {
   fill(true, where);
   const std::uint16_t k = queue_.front();
@@ -77,10 +74,6 @@ void Keyboard::int16(Regs& r) {
     default:
       break;
   }
-}
-
-bool Keyboard::dos_char_waiting() {
-  return pending_scan_ >= 0 || key_waiting();
 }
 
 std::uint8_t Keyboard::dos_read_char(std::string_view where) {

@@ -7,11 +7,6 @@
 
 namespace pc {
 
-Machine& machine() {
-  static Machine m;
-  return m;
-}
-
 void Machine::boot(Host& host) {
   host_ = &host;
   ++boots_;

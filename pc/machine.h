@@ -23,6 +23,7 @@ class Machine {
   // screen, empty keyboard, heap unused, no open files.
   void boot(Host& host);
   Host& host() const;
+  bool runs_on(const Host& host) const { return host_ == &host; }
   // How many times the machine has booted: the run-time libraries start afresh on a new boot.
   std::uint64_t boots() const { return boots_; }
 
@@ -37,8 +38,12 @@ class Machine {
   std::uint64_t boots_ = 0;
 };
 
-// The machine the programs run on.
-Machine& machine();
+// The machine the programs run on. Made on first use, so that a program's globals may take
+// far pointers into it while they are initialised.
+inline Machine& machine() {
+  static Machine m;
+  return m;
+}
 
 // Ends the program with `status`: unwinds to the host's run, which gives the terminal back
 // and makes `status` the process's exit status.

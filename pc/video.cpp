@@ -141,9 +141,17 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
   std::uint8_t* base = page(active_page());
   auto row_at = [&](int row) { return base + (row * cols + left) * 2; };
 
-  if (up) {
-    if (on_scroll_off && lines != 0 && top == 0 && left == 0 && right == cols - 1)
-      for (int row = top; row < top + n; ++row) on_scroll_off({row_at(row), row_bytes});
+  const bool full_width = left == 0 && right == cols - 1;
+  if (up && on_scroll_off && lines != 0 && top == 0 && full_width)
+    for (int row = top; row < top + n; ++row) on_scroll_off({row_at(row), row_bytes});
+  if (full_width) {
+    // Full-width rows lie end to end: one move.
+    const std::size_t moved = static_cast<std::size_t>(height - n) * row_bytes;
+    if (up)
+      std::memmove(row_at(top), row_at(top + n), moved);
+    else
+      std::memmove(row_at(top + n), row_at(top), moved);
+  } else if (up) {
     for (int row = top; row + n <= bottom; ++row)
       std::memmove(row_at(row), row_at(row + n), row_bytes);
   } else {

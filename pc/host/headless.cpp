@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -34,6 +35,17 @@ bool HeadlessHost::release_due_keys() {
     any = true;
   }
   return any;
+}
+
+void HeadlessHost::started() {
+  // On the virtual clock with no redirected input, only a press or the clock moving can make
+  // a key due, and both say so; a key test in between need not ask.
+  if (!real_clock_ && !input_) machine().keyboard.set_poll_stride(UINT32_MAX);
+  machine().keyboard.poll_soon();
+}
+
+void HeadlessHost::changed() {
+  if (machine().runs_on(*this)) machine().keyboard.poll_soon();
 }
 
 void HeadlessHost::poll_input() {
@@ -82,6 +94,7 @@ void HeadlessHost::wait_until(std::chrono::nanoseconds t) {
     now();
   } else if (t > now_) {
     now_ = t;
+    changed();
   }
   const bool live_input = input_ && !input_->ended();
   if (script_.empty() && !live_input && now_ - last_key_ > idle_limit)

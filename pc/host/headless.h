@@ -29,7 +29,10 @@ class HeadlessHost : public Host {
   explicit HeadlessHost(int input_fd) : input_(RedirectedInput(input_fd)) {}
 
   // Keys pressed now (queued at the next key test), in order.
-  void press(std::uint16_t key) { script_.push_back({std::chrono::nanoseconds(0), key}); }
+  void press(std::uint16_t key) {
+    script_.push_back({std::chrono::nanoseconds(0), key});
+    changed();
+  }
   // A key pressed once the virtual clock reaches `at`.
   void press_at(std::chrono::nanoseconds at, std::uint16_t key) { script_.push_back({at, key}); }
   std::size_t script_left() const { return script_.size(); }
@@ -46,6 +49,7 @@ class HeadlessHost : public Host {
   std::chrono::nanoseconds idle_limit = std::chrono::hours(1);
 
   // Host
+  void started() override;
   void poll_input() override;
   void wait_for_key(std::string_view where) override;
   bool input_ended() const override;
@@ -57,6 +61,8 @@ class HeadlessHost : public Host {
 
  private:
   bool release_due_keys();
+  // A key may have become due: the keyboard asks again at its next test.
+  void changed();
 
   bool real_clock_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

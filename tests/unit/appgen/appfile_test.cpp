@@ -188,7 +188,6 @@ TEST_F(AppFile, AWriteThatFailsHalfWayLeavesNoCutOffFile) {
 }
 
 TEST_F(AppFile, AReadOnlyFileIsNotWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   std::ofstream(dir_ / "RO.ANS") << "keep";
   fs::permissions(dir_ / "RO.ANS", fs::perms::owner_read);
   EXPECT_FALSE(appgen::writeapp("RO.ANS", make(empty)));

@@ -148,3 +148,18 @@ TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InTempDir, AReadOnlyFileIsNeitherReplacedNorTruncatedEvenForRoot) {
+  touch("KEEP.ANS", "old content");
+  ::chmod("KEEP.ANS", 0444);
+  EXPECT_EQ(pc::dos::create_text("KEEP.ANS"), -1);
+  EXPECT_EQ(slurp("KEEP.ANS"), "old content");
+  EXPECT_EQ(find_all("KEEP.ANS").size(), 1u);
+  pc::dos::FindData fd;
+  ASSERT_EQ(pc::dos::findfirst("KEEP.ANS", fd, 0), 0);
+  EXPECT_NE(fd.attrib & pc::dos::attr_readonly, 0);
+}
+
+}  // namespace
