@@ -10,13 +10,16 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/host/headless.h"
 #include "pc/host/terminal.h"
 #include "pc/host/terminal_colors.h"
+#include "pc/host/terminal_graphics.h"
 #include "pc/host/terminal_presenter.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
+#include "pc/video.h"
 
 namespace {
 
@@ -124,6 +127,28 @@ void BM_OneCellChange(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(least);
 }
 BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// One frame of the graphics screen (the title's size of work: every pixel set) for a
+// 160 × 50 terminal, as block symbols or as sixels.
+void BM_GraphicsFrame(benchmark::State& state) {
+  pc::TerminalCaps caps;
+  caps.colors = pc::ColorMode::direct;
+  caps.pixels = state.range(0) == 0 ? pc::PixelMode::none : pc::PixelMode::sixel;
+  caps.cell_width = 10;
+  caps.cell_height = 20;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb(pc::graphics_width * pc::graphics_height);
+  for (std::size_t i = 0; i < fb.size(); ++i)
+    fb[i] = static_cast<std::uint8_t>(i / 640 / 30 + i % 640 / 40);
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    encoder.frame(fb, 160, 50, false, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_GraphicsFrame)->ArgName("sixel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A pseudo-terminal whose other end is read and dropped, for a live terminal host.
 class DrainedPty {
