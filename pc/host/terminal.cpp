@@ -34,10 +34,6 @@ timespec to_timespec(std::chrono::nanoseconds d) {
   return {static_cast<time_t>(s.count()), static_cast<long>((d - s).count())};
 }
 
-void append_number(int n, std::string& out) {
-  out += std::to_string(n);
-}
-
 bool blank_cell(const std::uint8_t* cell) {
   const std::uint8_t ch = cell[0];
   return (ch == 0x00 || ch == 0x20 || ch == 0xFF) && (cell[1] & 0x70) == 0;
@@ -320,11 +316,8 @@ void TerminalHost::show_notice(int rows_needed) {
   if (notice_for_ == rows_needed) return;
   if (resize_asked_for_ != rows_needed) {
     // xterm and its kin resize the window on this; others ignore it.
-    frame_ += "\x1B[8;";
-    append_number(rows_needed, frame_);
-    frame_ += ';';
-    append_number(std::max(columns_, text_columns), frame_);
-    frame_ += 't';
+    frame_ += "\x1B[8;" + std::to_string(rows_needed) + ";" +
+              std::to_string(std::max(columns_, text_columns)) + "t";
     resize_asked_for_ = rows_needed;
   }
   const std::string lines[] = {
@@ -382,7 +375,6 @@ void TerminalHost::write_out(const std::string& bytes) {
     }
     p += w;
     left -= static_cast<std::size_t>(w);
-    bytes_written_ += static_cast<std::uint64_t>(w);
   }
 }
 

@@ -34,16 +34,14 @@ struct TerminalConfig {
 
 class TerminalHost : public Host {
  public:
-  // Takes the terminal: asks what it can do and where its cursor is, then enters the
-  // alternate screen in raw input.
+  // Takes the terminal: raw input, its cursor position asked on the normal screen, then the
+  // alternate screen, where it is asked what it can do.
   explicit TerminalHost(TerminalConfig config);
   ~TerminalHost() override;
 
   // False when the output is no terminal that could be taken.
   bool ok() const { return session_.ok(); }
   const TerminalCaps& caps() const { return caps_; }
-  // Bytes written to the terminal so far (benchmarks).
-  std::uint64_t bytes_written() const { return bytes_written_; }
 
   // Host
   void started() override;
@@ -100,7 +98,6 @@ class TerminalHost : public Host {
   int resize_asked_for_ = 0;  // rows asked of the terminal once
   std::string frame_;
   std::vector<std::uint16_t> decoded_;
-  std::uint64_t bytes_written_ = 0;
 };
 
 }  // namespace pc

@@ -158,6 +158,15 @@ TEST(TerminalHost, TakesTheTerminalAndGivesItBack) {
   EXPECT_TRUE(term.with([](Vterm& vt) { return vt.cursor_visible; }));
 }
 
+TEST(TerminalHost, LearnsWhatTheTerminalHasFromItsEnvironmentAndAnswers) {
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  // libvterm knows no mode 2026 and lists no sixel in its device attributes.
+  EXPECT_EQ(host.caps().colors, pc::ColorMode::direct);
+  EXPECT_FALSE(host.caps().synchronized_update);
+  EXPECT_EQ(host.caps().pixels, pc::PixelMode::none);
+}
+
 TEST(TerminalHost, StartsTheDosCursorWhereTheTerminalsWas) {
   PtyTerminal term(40, 100);
   term.with([](Vterm& vt) {
