@@ -22,13 +22,24 @@
 
 namespace {
 
+std::string art_dir;
+std::string art_file;
+
+void remove_art() {
+  std::remove(art_file.c_str());
+  ::rmdir(art_dir.c_str());
+}
+
+// The file the input is written to, in a folder of this run's own, removed at exit.
 const std::string& art_path() {
-  static const std::string path = [] {
+  if (art_file.empty()) {
     char dir[] = "/tmp/paint_fuzz_XXXXXX";
     if (::mkdtemp(dir) == nullptr) std::abort();
-    return std::string(dir) + "/FUZZ.ANS";
-  }();
-  return path;
+    art_dir = dir;
+    art_file = art_dir + "/FUZZ.ANS";
+    std::atexit(remove_art);
+  }
+  return art_file;
 }
 
 void write_art(const std::uint8_t* data, std::size_t size) {
