@@ -59,7 +59,9 @@ std::string TerminalHost::give_back_bytes() const {
   out += "\x1B[0m";
   if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d\x1B\\";
   if (caps_.cursor_shape) out += "\x1B[0 q";
-  out += "\x1B[?25h\x1B[?1049l";
+  out += "\x1B[?25h";
+  // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
+  out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
   return out;
 }
 
@@ -68,9 +70,10 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::probe() {
-  // Alternate screen, autowrap (the presenter counts on it at the right edge), no cursor
-  // until the first frame places it.
-  constexpr std::string_view take = "\x1B[?1049h\x1B[?7h\x1B[?25l";
+  // Alternate screen (the Linux console has none), autowrap (the presenter counts on it at the
+  // right edge), no cursor until the first frame places it.
+  const std::string_view take =
+      caps_.linux_console ? std::string_view("\x1B[?7h\x1B[?25l") : "\x1B[?1049h\x1B[?7h\x1B[?25l";
   const bool answers = config_.input_fd >= 0 && ::isatty(config_.input_fd);
   // The cursor is asked for on the normal screen, the rest on the alternate one.
   if (answers) write_out(std::string(cursor_query));

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -97,15 +96,14 @@ class PtyTerminal {
   std::thread pump_;
 };
 
-pc::TerminalConfig config_for(int fd, bool keep_last_screen = false) {
-  static const std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
-                                                         {"COLORTERM", "truecolor"}};
+pc::TerminalConfig config_for(int fd, bool keep_last_screen = false,
+                              const char* term = "xterm-256color") {
   pc::TerminalConfig config;
   config.input_fd = fd;
   config.output_fd = fd;
-  config.env = [](const char* name) -> const char* {
-    const auto it = env.find(name);
-    return it == env.end() ? nullptr : it->second.c_str();
+  config.env = [term](const char* name) -> const char* {
+    const std::string_view n(name);
+    return n == "TERM" ? term : n == "COLORTERM" ? "truecolor" : nullptr;
   };
   config.keep_last_screen = keep_last_screen;
   config.probe_timeout = 1s;
@@ -318,6 +316,24 @@ TEST(TerminalHost, PrintsTheLastScreenOntoTheNormalScreenWhenAsked) {
       return 0;
     });
   }
+}
+
+TEST(TerminalHost, OnTheLinuxConsoleLeavesAClearScreenForTheAlternateItHasNot) {
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave(), false, "linux"));
+  pc::machine().boot(host);
+  EXPECT_EQ(host.caps().colors, pc::ColorMode::ansi16_bold);
+  put(0, 0, 'L', 0x0C);
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'L');
+    EXPECT_TRUE(vt.cell(0, 0).attrs.bold) << "bright as bold";
+    return 0;
+  });
+  host.finish(0);
+  term.settle();
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(0, 80); }), "");
 }
 
 // A program that tests for keys until something ends it.
