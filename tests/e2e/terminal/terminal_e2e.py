@@ -36,17 +36,19 @@ class Pane:
     """One tmux server of its own, with the demo run from a shell that records the terminal
     settings before and after it, and its exit status."""
 
-    def __init__(self, width, height, args=""):
+    def __init__(self, width, height, args="", typed=None):
         self.socket = "zulk-term-e2e-%d-%d" % (os.getpid(), next(_servers))
         self.dir = tempfile.mkdtemp(prefix="zulk-term-")
         files = {name: os.path.join(self.dir, name) for name in ("before", "after", "status")}
         # Ctrl-C reaches the shell too; its trap (a command, so that the demo gets the default
         # action) keeps it alive to record the demo's status.
+        # With `typed`, standard input is a pipe that brings those keys.
+        feed = "" if typed is None else "printf %s %s | " % ("%s", shlex.quote(typed))
         script = (
-            "trap : INT; stty -g > {before}; {demo} {args}; echo $? > {status}.tmp; "
+            "trap : INT; stty -g > {before}; {feed}{demo} {args}; echo $? > {status}.tmp; "
             "stty -g > {after}; "
             "mv {status}.tmp {status}; exec sleep 600"
-        ).format(demo=shlex.quote(DEMO), args=args,
+        ).format(demo=shlex.quote(DEMO), args=args, feed=feed,
                  **{k: shlex.quote(v) for k, v in files.items()})
         self.files = files
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
@@ -103,8 +105,8 @@ class Pane:
 
 
 class TerminalHostInTmux(unittest.TestCase):
-    def pane(self, width=80, height=25, args=""):
-        p = Pane(width, height, args)
+    def pane(self, width=80, height=25, args="", typed=None):
+        p = Pane(width, height, args, typed)
         self.addCleanup(p.close)
         return p
 
@@ -168,6 +170,14 @@ class TerminalHostInTmux(unittest.TestCase):
                 os.kill(p.demo_pid(), sig)
                 self.assertEqual(p.status(), 128 + sig)
                 self.assert_given_back(p)
+
+    def test_redirected_input_is_the_keyboard_and_the_screen_is_the_terminal(self):
+        p = self.pane(args="--keep", typed="ab\rq")
+        self.assertEqual(p.status(), 0)
+        self.assert_given_back(p)
+        rows = p.rows(history=True)
+        first = rows.index("TERMINAL HOST")
+        self.assertEqual(rows[first + 4], "key 1C0D", "the last key before Q was Enter")
 
     def test_a_small_window_shows_the_size_needed_until_it_grows(self):
         p = self.pane(80, 24)
