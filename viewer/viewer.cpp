@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/dos_console.h"
 #include "pc/dos_files.h"
 #include "pc/heap.h"
 #include "pc/machine.h"
@@ -57,19 +58,15 @@ void scrollwin(std::uint8_t lines) {
   videoint(r);
 }
 
-// DOS console input: is a character waiting (21h/0Bh); read one without echo (21h/07h).
+// DOS console input: is a character waiting (21h/0Bh); read one without echo (21h/07h). The
+// renderer asks after every item it draws, so it takes DOS's console input straight rather
+// than through the interrupt's register set.
 bool key_waiting() {
-  pc::Regs r;
-  r.ah = 0x0B;
-  pc::int86(0x21, r);
-  return r.al != 0;
+  return pc::dos_char_waiting();
 }
 
 std::uint8_t read_char() {
-  pc::Regs r;
-  r.ah = 0x07;
-  pc::int86(0x21, r);
-  return r.al;
+  return pc::dos_read_char();
 }
 
 // BIOS keyboard read (16h/00h): waits for a key and returns its key word.
