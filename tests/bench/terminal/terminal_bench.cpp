@@ -128,14 +128,15 @@ void BM_OneCellChange(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
-// One frame of the graphics screen (the title's size of work: every pixel set) for a
-// 160 × 50 terminal, as block symbols or as sixels.
+// One frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
+// cells, as block symbols or as sixels.
 void BM_GraphicsFrame(benchmark::State& state) {
   pc::TerminalCaps caps;
   caps.colors = pc::ColorMode::direct;
   caps.pixels = state.range(0) == 0 ? pc::PixelMode::none : pc::PixelMode::sixel;
   caps.cell_width = 10;
   caps.cell_height = 20;
+  const int columns = static_cast<int>(state.range(1));
   pc::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb(pc::graphics_width * pc::graphics_height);
   for (std::size_t i = 0; i < fb.size(); ++i)
@@ -143,12 +144,16 @@ void BM_GraphicsFrame(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    encoder.frame(fb, 160, 50, false, out);
+    encoder.frame(fb, columns, columns * 5 / 16, false, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
 }
-BENCHMARK(BM_GraphicsFrame)->ArgName("sixel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphicsFrame)
+    ->ArgNames({"sixel", "columns"})
+    ->ArgsProduct({{0, 1}, {80, 160}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A pseudo-terminal whose other end is read and dropped, for a live terminal host.
 class DrainedPty {
