@@ -1,6 +1,8 @@
 // A small program that the terminal host's end-to-end test runs in tmux: known cells in known
-// colours, the cursor at a known place, the word of each key pressed, an end on Q.
+// colours, the cursor at a known place, the word of each key pressed, an end on Q, a crash
+// on K.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/host/boot.h"
@@ -28,6 +30,7 @@ void demo() {
   for (;;) {
     const std::uint16_t k = pc::machine().keyboard.read("the demo's key wait");
     if ((k & 0xFF) == 'q') return;
+    if ((k & 0xFF) == 'k') std::abort();
     char shown[16];
     std::snprintf(shown, sizeof shown, "key %04X", k);
     text(4, 0, shown, 0x0A);

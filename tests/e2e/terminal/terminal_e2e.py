@@ -41,11 +41,11 @@ class Pane:
         self.dir = tempfile.mkdtemp(prefix="zulk-term-")
         files = {name: os.path.join(self.dir, name) for name in ("before", "after", "status")}
         # Ctrl-C reaches the shell too; its trap (a command, so that the demo gets the default
-        # action) keeps it alive to record the demo's status.
+        # action) keeps it alive to record the demo's status. The crash test leaves no core.
         # With `typed`, standard input is a pipe that brings those keys.
         feed = "" if typed is None else "printf %s %s | " % ("%s", shlex.quote(typed))
         script = (
-            "trap : INT; stty -g > {before}; {feed}{demo} {args}; echo $? > {status}.tmp; "
+            "trap : INT; ulimit -c 0; stty -g > {before}; {feed}{demo} {args}; echo $? > {status}.tmp; "
             "stty -g > {after}; "
             "mv {status}.tmp {status}; exec sleep 600"
         ).format(demo=shlex.quote(DEMO), args=args, feed=feed,
@@ -170,6 +170,13 @@ class TerminalHostInTmux(unittest.TestCase):
                 os.kill(p.demo_pid(), sig)
                 self.assertEqual(p.status(), 128 + sig)
                 self.assert_given_back(p)
+
+    def test_a_crash_gives_the_terminal_back(self):
+        p = self.pane()
+        self.started(p)
+        p.keys("k")
+        self.assertEqual(p.status(), 128 + signal.SIGABRT)
+        self.assert_given_back(p)
 
     def test_redirected_input_is_the_keyboard_and_the_screen_is_the_terminal(self):
         p = self.pane(args="--keep", typed="ab\rq")
