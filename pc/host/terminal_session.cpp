@@ -39,7 +39,6 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 constexpr int end_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                  SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-constexpr int other_signals[] = {SIGALRM, SIGWINCH, SIGCONT, SIGTSTP};
 
 struct sigaction previous[NSIG];
 bool installed[NSIG];
