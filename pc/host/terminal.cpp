@@ -138,18 +138,19 @@ std::chrono::nanoseconds TerminalHost::now() {
 }
 
 void TerminalHost::poll_input() {
-  if (--countdown_ != 0) return;
+  // The keyboard asks again only after `stride_` more key tests; the stride follows how often
+  // the program tests, so that the terminal is looked at about once a millisecond.
   const auto t = now();
   const auto elapsed = t - last_service_;
   if (elapsed < look_interval / 2) {
     stride_ = std::min(stride_ * 2, max_stride);
-    countdown_ = stride_;
+    machine().keyboard.set_poll_stride(stride_);
     return;
   }
   if (elapsed > 2 * look_interval)
     stride_ = std::max<std::uint32_t>(
         1, static_cast<std::uint32_t>(stride_ * (look_interval / 1.0ns) / (elapsed / 1.0ns)));
-  countdown_ = stride_;
+  machine().keyboard.set_poll_stride(stride_);
   service(t);
 }
 

@@ -80,7 +80,6 @@ class TerminalHost : public Host {
 
   // Key tests between two looks at the terminal, adjusted so that they come about once a
   // millisecond however fast the program tests.
-  std::uint32_t countdown_ = 1;
   std::uint32_t stride_ = 1;
   std::chrono::nanoseconds last_service_{0};
 
