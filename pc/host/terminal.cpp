@@ -21,9 +21,10 @@ namespace {
 constexpr std::chrono::nanoseconds frame_interval = std::chrono::nanoseconds(1s) / 60;
 // A VGA blinks at 16 frames of its 70 Hz on and 16 off.
 constexpr std::chrono::nanoseconds blink_half_period = std::chrono::nanoseconds(16s) / 70;
-// Pixel frames are large; block symbols are cheap.
+// Every graphics frame is encoded whole (13 ms of one core for 80 columns of symbols, 20 ms
+// as sixels), so the rates are kept to what shows the pulse moving without keeping a core busy.
 constexpr std::chrono::nanoseconds pixel_frame_interval = 100ms;
-constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseconds(1s) / 30;
+constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseconds(1s) / 15;
 // The terminal is looked at about this often while the program tests for keys.
 constexpr std::chrono::nanoseconds look_interval = 1ms;
 constexpr std::uint32_t max_stride = 1u << 16;

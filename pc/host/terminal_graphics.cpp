@@ -67,6 +67,9 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
     caps_.cell_width = default_cell_width;
     caps_.cell_height = default_cell_height;
   }
+  // One thread: chafa's pool starts threads for every frame, which cost more than a frame of
+  // this size takes to encode (the title's 30 frames a second kept a core busy).
+  chafa_set_n_threads(1);
   // chafa's own detection reads the environment only; the sequences of every mode come from
   // its fallback table, and the mode to use is set from the probe.
   gchar** envp = g_get_environ();
