@@ -100,8 +100,8 @@ def main(argv):
         "#include <cstdint>",
         f"namespace {namespace} {{",
     ]
-    for spec in argv[3:]:
-        name, _, rest = spec.partition("=")
+    for entry in argv[3:]:
+        name, _, rest = entry.partition("=")
         height, _, paths = rest.partition(":")
         fonts = []
         for item in paths.split(","):

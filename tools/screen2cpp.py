@@ -102,8 +102,8 @@ def main(argv):
         "#include <cstdint>",
         f"namespace {namespace} {{",
     ]
-    for spec in argv[3:]:
-        name, _, rest = spec.partition("=")
+    for entry in argv[3:]:
+        name, _, rest = entry.partition("=")
         path, _, flag = rest.partition(":")
         data = compile_screen(path)
         qualifier = "" if flag == "mutable" else "extern const "
