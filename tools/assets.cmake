@@ -5,16 +5,16 @@ function(zulk_screen_assets target)
   cmake_parse_arguments(ARG "" "NAMESPACE" "SCREENS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
   set(deps)
-  set(specs)
+  set(entries)
   foreach(entry ${ARG_SCREENS})
     string(REGEX REPLACE "^[^=]+=([^:]+).*$" "\\1" file ${entry})
     string(REGEX REPLACE "^([^=]+=)([^:]+)(.*)$" "\\1${CMAKE_SOURCE_DIR}/\\2\\3" abs ${entry})
     list(APPEND deps ${CMAKE_SOURCE_DIR}/${file})
-    list(APPEND specs ${abs})
+    list(APPEND entries ${abs})
   endforeach()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/screen2cpp.py ${out} ${ARG_NAMESPACE} ${specs}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/screen2cpp.py ${out} ${ARG_NAMESPACE} ${entries}
     DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/tools/screen2cpp.py
     COMMENT "Compiling screen assets for ${target}")
   add_library(${target} STATIC ${out})
