@@ -38,11 +38,11 @@ class Machine {
   std::uint64_t boots_ = 0;
 };
 
-// The machine the programs run on. Made on first use, so that a program's globals may take
-// far pointers into it while they are initialised.
+// The machine the programs run on. As an inline variable it is made before the globals of any
+// file that includes this header.
+inline Machine the_machine;
 inline Machine& machine() {
-  static Machine m;
-  return m;
+  return the_machine;
 }
 
 // Ends the program with `status`: unwinds to the host's run, which gives the terminal back

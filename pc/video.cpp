@@ -158,14 +158,15 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
     for (int row = bottom; row - n >= top; --row)
       std::memmove(row_at(row), row_at(row - n), row_bytes);
   }
-  const int first_blank = up ? bottom - n + 1 : top;
-  for (int row = first_blank; row < first_blank + n; ++row) {
-    std::uint8_t* cell = row_at(row);
-    for (std::size_t i = 0; i < row_bytes; i += 2) {
-      cell[i] = blank;
-      cell[i + 1] = fill;
-    }
+  // The rows brought in: a blank row made once, copied to each.
+  std::uint8_t blank_row[2 * 80];
+  for (std::size_t i = 0; i < row_bytes; i += 2) {
+    blank_row[i] = blank;
+    blank_row[i + 1] = fill;
   }
+  const int first_blank = up ? bottom - n + 1 : top;
+  for (int row = first_blank; row < first_blank + n; ++row)
+    std::memcpy(row_at(row), blank_row, row_bytes);
 }
 
 void Video::write_cells(std::uint8_t page_number, std::uint8_t ch, std::uint8_t attr,
