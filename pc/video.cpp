@@ -1,6 +1,7 @@
 #include "video.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "bios_data.h"
@@ -158,12 +159,10 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
     for (int row = bottom; row - n >= top; --row)
       std::memmove(row_at(row), row_at(row - n), row_bytes);
   }
-  // The rows brought in: a blank row made once, copied to each.
-  std::uint8_t blank_row[2 * 80];
-  for (std::size_t i = 0; i < row_bytes; i += 2) {
-    blank_row[i] = blank;
-    blank_row[i + 1] = fill;
-  }
+  // The rows brought in: a blank row made once (cells as little-endian words), copied to each.
+  static_assert(std::endian::native == std::endian::little);
+  std::uint16_t blank_row[80];
+  std::fill_n(blank_row, row_bytes / 2, static_cast<std::uint16_t>(fill << 8 | blank));
   const int first_blank = up ? bottom - n + 1 : top;
   for (int row = first_blank; row < first_blank + n; ++row)
     std::memcpy(row_at(row), blank_row, row_bytes);
