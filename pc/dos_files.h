@@ -86,6 +86,18 @@ inline int read(int handle, void* buffer, unsigned n) {
   }
   return detail::read_slow(handle, buffer, n);
 }
+// Reads one byte: 0..255, or -1 at the end of the file or on an error. The same as a read of
+// one byte, returning it rather than storing it, so that a caller's loop keeps it in a register.
+inline int read_byte(int handle) {
+  const auto i = static_cast<unsigned>(handle - first_file_handle);
+  if (i < max_open_files) {
+    detail::ReadWindow& w = detail::read_windows[i];
+    if (w.next != w.end) return *w.next++;
+  }
+  std::uint8_t b;
+  return detail::read_slow(handle, &b, 1) == 1 ? b : -1;
+}
+
 // Closes the handle, writing out what a text stream still holds. False when the handle was not
 // open or any write to it failed.
 bool close(int handle);

@@ -316,7 +316,9 @@ void paint(int f) {
   auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
   auto getb = [&](std::uint8_t& b) {
     ++cnt;
-    return pc::dos::read(f, &b, 1) == 1;
+    const int got = pc::dos::read_byte(f);
+    b = static_cast<std::uint8_t>(got);
+    return got >= 0;
   };
   auto newline = [&] {
     if (y < botline)
