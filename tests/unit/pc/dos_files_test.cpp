@@ -133,8 +133,13 @@ TEST_F(InTempDir, ReadingOneByteARequestSeekAndLength) {
   EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0);
   ASSERT_EQ(pc::dos::read(h, &b, 1), 1);
   EXPECT_EQ(b, 0);
+  EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0);
+  std::string by_byte;
+  for (int c; (c = pc::dos::read_byte(h)) >= 0;) by_byte += static_cast<char>(c);
+  EXPECT_EQ(by_byte, content) << "read_byte gives the same bytes, and -1 at the end";
   EXPECT_TRUE(pc::dos::close(h));
   EXPECT_FALSE(pc::dos::close(h)) << "a closed handle is gone";
+  EXPECT_EQ(pc::dos::read_byte(h), -1);
   EXPECT_EQ(pc::dos::read(h, &b, 1), -1);
 }
 
