@@ -5,6 +5,7 @@
 
 #include "console_fixture.h"
 #include "pc/keys.h"
+#include "tests/unit/support/redirected_stdin.h"
 
 namespace {
 
@@ -89,25 +90,7 @@ TEST_F(Input, KeyReadsWithAndWithoutEcho) {
   EXPECT_FALSE(pc::kbhit());
 }
 
-// Standard input that is not the keyboard but a file.
-class RedirectedInput : public ::testing::Test {
- protected:
-  void start(const std::string& bytes) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fds[1]);
-    read_end = fds[0];
-    host = std::make_unique<pc::HeadlessHost>(read_end);
-    pc::machine().boot(*host);
-  }
-  ~RedirectedInput() override {
-    if (read_end >= 0) ::close(read_end);
-  }
-
-  int read_end = -1;
-  std::unique_ptr<pc::HeadlessHost> host;
-};
+using RedirectedInput = RedirectedStdin;
 
 TEST_F(RedirectedInput, EndOfInputGivesWhatWasTypedAndThenEmptyLines) {
   start("first\nsecond");

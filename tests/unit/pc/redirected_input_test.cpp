@@ -7,28 +7,11 @@
 #include "pc/keys.h"
 #include "pc/line_input.h"
 #include "pc/regs.h"
+#include "tests/unit/support/redirected_stdin.h"
 
 namespace {
 
-// Redirected standard input made from a string, through a pipe that is then closed.
-class Redirected : public ::testing::Test {
- protected:
-  void start(const std::string& bytes) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fds[1]);
-    read_end = fds[0];
-    host = std::make_unique<pc::HeadlessHost>(read_end);
-    pc::machine().boot(*host);
-  }
-  ~Redirected() override {
-    if (read_end >= 0) ::close(read_end);
-  }
-
-  int read_end = -1;
-  std::unique_ptr<pc::HeadlessHost> host;
-};
+using Redirected = RedirectedStdin;
 
 struct NoEcho : pc::LineEcho {
   void put(std::uint8_t ch) override { shown += static_cast<char>(ch); }
