@@ -186,9 +186,13 @@ void clrscrb() {
 
 // ---- Scrolling, screen save and screen effects ----
 
-void scroll_up1(std::uint8_t x, std::uint8_t y, std::uint8_t a, std::uint8_t b, std::uint8_t l) {
+namespace {
+
+// Video BIOS 06h (up) or 07h (down) on the window x..a, y..b; new rows blank in attribute 7.
+void bios_scroll(std::uint8_t function, std::uint8_t x, std::uint8_t y, std::uint8_t a,
+                 std::uint8_t b, std::uint8_t l) {
   pc::Regs r;
-  r.ah = 0x06;
+  r.ah = function;
   r.al = l;
   r.bh = 7;
   r.ch = y;
@@ -198,16 +202,14 @@ void scroll_up1(std::uint8_t x, std::uint8_t y, std::uint8_t a, std::uint8_t b, 
   pc::int86(0x10, r);
 }
 
+}  // namespace
+
+void scroll_up1(std::uint8_t x, std::uint8_t y, std::uint8_t a, std::uint8_t b, std::uint8_t l) {
+  bios_scroll(0x06, x, y, a, b, l);
+}
+
 void scroll_down1(std::uint8_t x, std::uint8_t y, std::uint8_t a, std::uint8_t b, std::uint8_t l) {
-  pc::Regs r;
-  r.ah = 0x07;
-  r.al = l;
-  r.bh = 7;
-  r.ch = y;
-  r.cl = x;
-  r.dh = b;
-  r.dl = a;
-  pc::int86(0x10, r);
+  bios_scroll(0x07, x, y, a, b, l);
 }
 
 void scroll_up(std::uint8_t l) {
