@@ -33,7 +33,7 @@ bool Keyboard::fill(bool wait, std::string_view where) {
       if (++reads_after_end_ > reads_after_end_limit)
         throw HostError("the program kept reading keys in " + std::string(where) +
                         " after its input ended");
-      queue_.push_back(key::esc);
+      push(key::esc);
       break;
     }
     if (!wait) return false;
@@ -41,6 +41,18 @@ bool Keyboard::fill(bool wait, std::string_view where) {
     waited = true;
   }
   if (waited) machine().clock.rebase();
+  return true;
+}
+
+bool Keyboard::look() {
+  const bool waiting = fill(false, "a key test");
+  poll_countdown_ = waiting || pending_scan_ >= 0 ? 1 : poll_stride_;
+  return waiting;
+}
+
+bool Keyboard::look_dos() {
+  if (pending_scan_ < 0) return look();
+  poll_countdown_ = 1;
   return true;
 }
 
@@ -84,7 +96,10 @@ std::uint8_t Keyboard::dos_read_char(std::string_view where) {
   }
   const std::uint16_t k = read(where);
   const auto ch = static_cast<std::uint8_t>(k);
-  if (ch == 0) pending_scan_ = k >> 8;
+  if (ch == 0) {
+    pending_scan_ = k >> 8;
+    poll_countdown_ = 1;
+  }
   return ch;
 }
 

@@ -17,22 +17,29 @@ class Keyboard {
   void attach(Host* host) { host_ = host; }
 
   // Hosts put the keys they decode here.
-  void push(std::uint16_t key_word) { queue_.push_back(key_word); }
+  void push(std::uint16_t key_word) {
+    queue_.push_back(key_word);
+    poll_countdown_ = 1;
+  }
   std::size_t queued() const { return queue_.size(); }
 
   // A key is waiting (asks the host for new input first, without blocking). Programs test
   // after every item they draw, so this must cost next to nothing: a key already queued
   // answers at once, and the host is asked only every `poll_stride` tests, or at the next
-  // test after it called poll_soon().
+  // test after it called poll_soon(). While a key is queued (or, for DOS, a scan code is
+  // pending) the countdown is held at 1, so that a test with nothing to report is one
+  // decrement.
   bool key_waiting() {
-    if (!queue_.empty()) return true;
-    if (--poll_countdown_ != 0) return false;
-    poll_countdown_ = poll_stride_;
-    return fill(false, "a key test");
+    if (--poll_countdown_ != 0) [[likely]]
+      return false;
+    return look();
   }
   // A host whose input can only change when it says so (the headless host on its virtual
   // clock) sets a long stride and calls poll_soon() when a key may have become due.
-  void set_poll_stride(std::uint32_t stride) { poll_stride_ = poll_countdown_ = stride; }
+  void set_poll_stride(std::uint32_t stride) {
+    poll_stride_ = stride == 0 ? 1 : stride;
+    poll_countdown_ = queue_.empty() && pending_scan_ < 0 ? poll_stride_ : 1;
+  }
   void poll_soon() { poll_countdown_ = 1; }
   // The next key word, left in the queue. Call only when key_waiting().
   std::uint16_t peek() const { return queue_.front(); }
@@ -50,12 +57,20 @@ class Keyboard {
 
   // DOS console input (interrupt 21h 0Bh and 07h/08h): an extended key comes as 0 and then, on
   // the next read, its scan code, which also counts as a waiting character.
-  bool dos_char_waiting() { return pending_scan_ >= 0 || key_waiting(); }
+  bool dos_char_waiting() {
+    if (--poll_countdown_ != 0) [[likely]]
+      return false;
+    return look_dos();
+  }
   std::uint8_t dos_read_char(std::string_view where);
 
  private:
   // With the queue empty, asks the host; at the end of redirected input, supplies Esc.
   bool fill(bool wait, std::string_view where);
+  // A key test that has counted down: looks at the queue and, with nothing queued, the host;
+  // for DOS first at the pending scan code. Either sets the next countdown.
+  bool look();
+  bool look_dos();
 
   Host* host_ = nullptr;
   std::deque<std::uint16_t> queue_;

@@ -1,3 +1,6 @@
+#include <string_view>
+#include <vector>
+
 #include "booted.h"
 #include "pc/keys.h"
 #include "pc/regs.h"
@@ -45,6 +48,46 @@ TEST_F(Booted, BiosReadReturnsTheWholeKeyWordAndTestPeeks) {
   r.ah = 0x01;
   pc::int86(0x16, r);
   EXPECT_TRUE(r.zero);
+}
+
+// A host whose keys arrive only when it is asked for input, counting how often it is asked.
+class CountingHost : public pc::Host {
+ public:
+  void poll_input() override {
+    ++polls;
+    for (const std::uint16_t k : arriving) pc::machine().keyboard.push(k);
+    arriving.clear();
+  }
+  void wait_for_key(std::string_view) override { throw pc::HostError("no key"); }
+  std::chrono::nanoseconds now() override { return {}; }
+  void wait_until(std::chrono::nanoseconds) override {}
+
+  int polls = 0;
+  std::vector<std::uint16_t> arriving;
+};
+
+TEST(KeyTests, TheHostIsAskedEveryStrideTestsAndAWaitingKeyAnswersEveryTest) {
+  CountingHost host;
+  pc::machine().boot(host);
+  pc::Keyboard& kb = pc::machine().keyboard;
+  kb.set_poll_stride(4);
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(kb.dos_char_waiting());
+  EXPECT_EQ(host.polls, 3);
+
+  host.arriving = {pc::key::down};
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(kb.dos_char_waiting()) << "not asked yet";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.dos_char_waiting()) << "the key waits until read";
+  EXPECT_TRUE(kb.key_waiting());
+  EXPECT_EQ(kb.dos_read_char("test"), 0x00);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.dos_char_waiting()) << "its scan code waits";
+  EXPECT_EQ(kb.dos_read_char("test"), 0x50);
+
+  const int polls = host.polls;
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(kb.dos_char_waiting());
+  EXPECT_LE(host.polls - polls, 3) << "back to one look every stride";
+  kb.poll_soon();
+  host.arriving = {pc::key::esc};
+  EXPECT_TRUE(kb.dos_char_waiting()) << "poll_soon makes the next test ask";
 }
 
 TEST(KeyWords, UsKeyboardTable) {
