@@ -98,6 +98,49 @@ inline int read_byte(int handle) {
   return detail::read_slow(handle, &b, 1) == 1 ? b : -1;
 }
 
+// Reads one handle a byte per request, for a loop that reads a file through and calls other
+// routines between its reads: the same reads as read_byte(), but the position in the handle's
+// buffer is kept in the reader, where the compiler can hold it in registers across those calls,
+// and is given back to the handle whenever the buffer runs out and when the reader goes. While a
+// reader reads a handle, nothing else reads, seeks or closes that handle.
+class ByteReader {
+ public:
+  explicit ByteReader(int handle)
+      : handle_(handle), slot_(static_cast<unsigned>(handle - first_file_handle)) {
+    take_window();
+  }
+  ~ByteReader() { give_window(); }
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  // The byte the next read_byte() returns when the buffer holds it, or -1 (nothing read).
+  int buffered_byte() const { return next_ != end_ ? *next_ : -1; }
+  // 0..255, or -1 at the end of the file or on an error.
+  int read_byte() {
+    if (next_ != end_) [[likely]]
+      return *next_++;
+    give_window();
+    const int b = pc::dos::read_byte(handle_);
+    take_window();
+    return b;
+  }
+
+ private:
+  void take_window() {
+    if (slot_ >= max_open_files) return;
+    next_ = detail::read_windows[slot_].next;
+    end_ = detail::read_windows[slot_].end;
+  }
+  void give_window() {
+    if (slot_ < max_open_files) detail::read_windows[slot_].next = next_;
+  }
+
+  int handle_;
+  unsigned slot_;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+};
+
 // Closes the handle, writing out what a text stream still holds. False when the handle was not
 // open or any write to it failed.
 bool close(int handle);

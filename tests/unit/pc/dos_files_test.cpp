@@ -143,6 +143,38 @@ TEST_F(InTempDir, ReadingOneByteARequestSeekAndLength) {
   EXPECT_EQ(pc::dos::read(h, &b, 1), -1);
 }
 
+TEST_F(InTempDir, AByteReaderReadsAsReadByteAndGivesItsPlaceBack) {
+  std::string content;
+  for (int i = 0; i < 150000; ++i) content += static_cast<char>(i * 13);
+  touch("BIG.ANS", content);
+  const int h = pc::dos::open_read("BIG.ANS");
+  std::string got;
+  {
+    pc::dos::ByteReader in(h);
+    for (int i = 0; i < 100000; ++i) {
+      const int peeked = in.buffered_byte();
+      const int c = in.read_byte();
+      ASSERT_GE(c, 0);
+      if (peeked >= 0) {
+        ASSERT_EQ(peeked, c) << "at " << i;
+      }
+      got += static_cast<char>(c);
+    }
+  }
+  for (int c; (c = pc::dos::read_byte(h)) >= 0;) got += static_cast<char>(c);
+  EXPECT_EQ(got, content) << "the handle goes on where the reader stopped";
+  {
+    pc::dos::ByteReader in(h);
+    EXPECT_EQ(in.read_byte(), -1);
+    EXPECT_EQ(in.buffered_byte(), -1);
+  }
+  EXPECT_TRUE(pc::dos::close(h));
+  pc::dos::ByteReader closed(h);
+  EXPECT_EQ(closed.read_byte(), -1);
+  pc::dos::ByteReader never_open(-1);
+  EXPECT_EQ(never_open.read_byte(), -1);
+}
+
 TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
   fs::create_directory("D.ANS");
   EXPECT_EQ(pc::dos::open_read("MISSING.ANS"), -1);
