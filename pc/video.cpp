@@ -159,13 +159,16 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
     for (int row = bottom; row - n >= top; --row)
       std::memmove(row_at(row), row_at(row - n), row_bytes);
   }
-  // The rows brought in: a blank row made once (cells as little-endian words), copied to each.
+  // The rows brought in, four cells (little-endian words) a store.
   static_assert(std::endian::native == std::endian::little);
-  std::uint16_t blank_row[80];
-  std::fill_n(blank_row, row_bytes / 2, static_cast<std::uint16_t>(fill << 8 | blank));
+  const std::uint64_t four_blanks = 0x0001000100010001ULL * (fill << 8 | blank);
   const int first_blank = up ? bottom - n + 1 : top;
-  for (int row = first_blank; row < first_blank + n; ++row)
-    std::memcpy(row_at(row), blank_row, row_bytes);
+  for (int row = first_blank; row < first_blank + n; ++row) {
+    std::uint8_t* cell = row_at(row);
+    std::size_t i = 0;
+    for (; i + 8 <= row_bytes; i += 8) std::memcpy(cell + i, &four_blanks, 8);
+    for (; i < row_bytes; i += 2) std::memcpy(cell + i, &four_blanks, 2);
+  }
 }
 
 void Video::write_cells(std::uint8_t page_number, std::uint8_t ch, std::uint8_t attr,
