@@ -289,6 +289,15 @@ void closedown() {
 
 // ---- The renderer ----
 
+namespace {
+
+// A byte that the renderer draws as a character: every one but ESC, LF and CR (-1: none).
+constexpr bool drawn_as_character(int b) {
+  return b >= 0 && b != 0x1B && b != 0x0A && b != 0x0D;
+}
+
+}  // namespace
+
 void eeol(std::int8_t x, std::int8_t y) {
   std::memset(vmem() + y * row_bytes + x * 2, 0, static_cast<std::size_t>((80 - x) * 2));
 }
@@ -307,35 +316,29 @@ void paint(int f) {
   std::uint8_t attr = 7, fg = 0, bg = 0;
   std::int16_t bold = 0, blink = 0;
   std::int16_t lines = 0;
-  char s[41] = {};
-  std::int16_t apn = 0;
-  std::int16_t arg[15] = {};
-  std::int16_t an = 0;
   std::uint8_t done = 0, ch = 0;
   curattr = 7;
+  // Only the file list changes the options and the mode, so they hold while a file is drawn.
+  const std::int16_t last_row = botline;
+  const bool paging = (status & opt_pause) != 0;
+  const bool mono = (status & opt_monoc) != 0;
+  const auto wait_ms = static_cast<unsigned>(msdelay);
 
   // Positions and counts are 16-bit, and wrap as 16-bit numbers do.
   auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+  pc::dos::ByteReader in(f);
   auto getb = [&](std::uint8_t& b) {
     ++cnt;
-    const int got = pc::dos::read_byte(f);
+    const int got = in.read_byte();
     b = static_cast<std::uint8_t>(got);
     return got >= 0;
   };
   auto newline = [&] {
-    if (y < botline)
+    if (y < last_row) [[likely]]
       ++y;
     else
       scroll_up(1);
     lines = i16(lines + 1);
-  };
-  // The digits read so far as a parameter: the low 16 bits of their decimal value.
-  auto param = [&] {
-    s[apn] = '\0';
-    std::uint16_t v = 0;
-    for (const char* d = s; *d != '\0'; ++d) v = static_cast<std::uint16_t>(v * 10 + (*d - '0'));
-    if (an < 15) arg[an++] = static_cast<std::int16_t>(v);
-    apn = 0;
   };
 
   while (cnt < l && done == 0) {
@@ -349,8 +352,18 @@ void paint(int f) {
       } else if (c2 != '[') {
         x = i16(x + 2);
       } else {
-        apn = 0;
-        an = 0;
+        // A control sequence. Its parameters live while it is read and acted on, so that they
+        // stay in registers. The digits of the one being read are converted as they come (the
+        // low 16 bits of the decimal value of the first 40), so none has to be kept.
+        std::int16_t arg[15];  // entries from an on are never read
+        std::int16_t an = 0;
+        std::int16_t apn = 0;
+        std::uint16_t value = 0;
+        auto param = [&] {
+          if (an < 15) arg[an++] = static_cast<std::int16_t>(value);
+          value = 0;
+          apn = 0;
+        };
         bool cut = false;
         std::uint8_t fin = 0;
         for (;;) {
@@ -359,7 +372,10 @@ void paint(int f) {
             break;
           }
           if (fin >= '0' && fin <= '9') {
-            if (apn < 40) s[apn++] = static_cast<char>(fin);
+            if (apn < 40) {
+              value = static_cast<std::uint16_t>(value * 10 + (fin - '0'));
+              ++apn;
+            }
           } else if (fin == ';') {
             param();
           } else {
@@ -380,14 +396,14 @@ void paint(int f) {
               break;
             case 'B': {  // cursor down
               const std::int16_t to = i16(y + n);
-              if (to < botline) {
+              if (to < last_row) {
                 y = to;
-              } else if (to == botline) {
-                y = botline;
+              } else if (to == last_row) {
+                y = last_row;
               } else {
                 // More rows than the window holds blank it, as the BIOS does; never 0.
-                scroll_up(static_cast<std::uint8_t>(std::min(to - botline, 255)));
-                y = botline;
+                scroll_up(static_cast<std::uint8_t>(std::min(to - last_row, 255)));
+                y = last_row;
               }
               lines = i16(lines + n);
               break;
@@ -421,7 +437,7 @@ void paint(int f) {
               eeol(static_cast<std::int8_t>(x), static_cast<std::int8_t>(y));
               break;
             case 'm':  // graphic rendition
-              if ((status & opt_monoc) != 0) break;
+              if (mono) break;
               for (int i = 0; i < an; ++i) {
                 const std::int16_t p = arg[i];
                 if (p == 0) {
@@ -463,28 +479,47 @@ void paint(int f) {
           if (y > region_last_row) y = region_last_row;
           if (fin == 'H' || fin == 'u') lines = i16(lines + (y - oldy));
         }
-        arg[0] = 0;
       }
     } else if (c == 0x0A) {
       newline();
     } else if (c == 0x0D) {
       x = 0;
     } else {
-      pg[y * row_bytes + x * 2] = c;
-      pg[y * row_bytes + x * 2 + 1] = attr;
-      ++x;
-      if (msdelay != 0) pc::delay(static_cast<unsigned>(msdelay));
+      // A character, stored with attr at (x, y).
+      std::uint8_t* const row = pg + y * row_bytes;
+      std::uint8_t* cell = row + x * 2;
+      *cell++ = c;
+      *cell++ = attr;
+      if (wait_ms != 0) {
+        pc::delay(wait_ms);
+      } else {
+        // With no delay, characters come in runs: while the next byte is another one in the
+        // buffer, there is room for it in the row and the file, and no key waits, nothing else
+        // follows this character (a character advances no row, so no pause is due) and the
+        // next one is drawn at once. This loop keeps the cell pointer, the attribute and the
+        // read position in registers, and sets x and cnt when the run ends.
+        const std::uint8_t a = attr;
+        const std::int32_t room = std::min<std::int32_t>(79 - x, l - cnt);
+        std::uint8_t* const run_end = cell + 2 * room;
+        std::uint8_t* const run_start = cell;
+        while (cell < run_end && drawn_as_character(in.buffered_byte()) && !key_waiting()) {
+          *cell++ = static_cast<std::uint8_t>(in.read_byte());
+          *cell++ = a;
+        }
+        cnt += static_cast<std::int32_t>((cell - run_start) / 2);
+      }
+      x = static_cast<std::int16_t>((cell - row) / 2);
     }
 
-    if (x > 79) {
+    if (x > 79) [[unlikely]] {
       x = 0;
       newline();
     }
-    if (lines >= botline && (status & opt_pause) != 0) {
+    if (paging && lines >= last_row) [[unlikely]] {
       lines = 0;
       pause();
     }
-    if (key_waiting()) {
+    if (key_waiting()) [[unlikely]] {
       ch = read_char();
       if (ch == 0) {
         read_char();

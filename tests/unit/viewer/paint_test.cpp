@@ -376,6 +376,19 @@ TEST_F(PaintTest, KeysWhileDrawing) {
   }
 }
 
+TEST_F(PaintTest, AtDelay0TheKeyIsStillTestedAfterEveryCharacter) {
+  host.press(pc::key::esc);
+  paint_bytes(times(100, "x"));
+  EXPECT_EQ(cell(0, 0).ch, 'x');
+  EXPECT_EQ(cell(1, 0).ch, 0) << "Esc ends the drawing after the first character";
+
+  boot_fresh();
+  host.press(pc::key::from_ascii('z'));
+  paint_bytes(times(100, "x"));
+  EXPECT_EQ(cell(19, 1).ch, 'x') << "another key changes nothing";
+  EXPECT_EQ(pc::machine().keyboard.queued(), 0u) << "and is read";
+}
+
 TEST_F(PaintTest, DownArrowAtThePagingPauseHoldsTheDrawing) {
   // The pause takes the arrow's 0; its scan code is the code of "P", which the renderer's next
   // key check reads as P and holds until one more key.
