@@ -16,6 +16,14 @@ void int21(Regs& r);
 inline bool dos_char_waiting() {
   return machine().keyboard.dos_char_waiting();
 }
+// DOS key tests that will find no character without looking, and making n of them as one
+// (see Keyboard::quiet_tests).
+inline std::uint32_t dos_quiet_tests() {
+  return machine().keyboard.quiet_tests();
+}
+inline void dos_skip_quiet_tests(std::uint32_t n) {
+  machine().keyboard.skip_quiet_tests(n);
+}
 inline std::uint8_t dos_read_char() {
   return machine().keyboard.dos_read_char("DOS 21h/07h");
 }

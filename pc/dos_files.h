@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,12 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
-  // The byte the next read_byte() returns when the buffer holds it, or -1 (nothing read).
-  int buffered_byte() const { return next_ != end_ ? *next_ : -1; }
+  // The bytes that the next requests get from the buffer, without going to the file. A loop
+  // may look at them and then make n requests as one with skip(n), n up to their number.
+  std::span<const std::uint8_t> buffered() const {
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
+  void skip(std::size_t n) { next_ += n; }
   // 0..255, or -1 at the end of the file or on an error.
   int read_byte() {
     if (next_ != end_) [[likely]]

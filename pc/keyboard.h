@@ -34,6 +34,10 @@ class Keyboard {
       return false;
     return look();
   }
+  // How many key tests from now will answer no without looking: a loop that tests after each
+  // of several steps may make n of them as one with skip_quiet_tests(n), n up to that number.
+  std::uint32_t quiet_tests() const { return poll_countdown_ - 1; }
+  void skip_quiet_tests(std::uint32_t n) { poll_countdown_ -= n; }
   // A host whose input can only change when it says so (the headless host on its virtual
   // clock) sets a long stride and calls poll_soon() when a key may have become due.
   void set_poll_stride(std::uint32_t stride) {

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,15 +152,16 @@ TEST_F(InTempDir, AByteReaderReadsAsReadByteAndGivesItsPlaceBack) {
   const int h = pc::dos::open_read("BIG.ANS");
   std::string got;
   {
+    // Alternately one byte read and a few taken from what the buffer holds.
     pc::dos::ByteReader in(h);
-    for (int i = 0; i < 100000; ++i) {
-      const int peeked = in.buffered_byte();
+    while (got.size() < 100000) {
       const int c = in.read_byte();
       ASSERT_GE(c, 0);
-      if (peeked >= 0) {
-        ASSERT_EQ(peeked, c) << "at " << i;
-      }
       got += static_cast<char>(c);
+      const std::span<const std::uint8_t> ahead = in.buffered();
+      const std::size_t n = std::min<std::size_t>(ahead.size(), got.size() % 7);
+      got.append(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(n));
+      in.skip(n);
     }
   }
   for (int c; (c = pc::dos::read_byte(h)) >= 0;) got += static_cast<char>(c);
@@ -166,13 +169,14 @@ TEST_F(InTempDir, AByteReaderReadsAsReadByteAndGivesItsPlaceBack) {
   {
     pc::dos::ByteReader in(h);
     EXPECT_EQ(in.read_byte(), -1);
-    EXPECT_EQ(in.buffered_byte(), -1);
+    EXPECT_TRUE(in.buffered().empty());
   }
   EXPECT_TRUE(pc::dos::close(h));
   pc::dos::ByteReader closed(h);
   EXPECT_EQ(closed.read_byte(), -1);
   pc::dos::ByteReader never_open(-1);
   EXPECT_EQ(never_open.read_byte(), -1);
+  EXPECT_TRUE(never_open.buffered().empty());
 }
 
 TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
