@@ -1,9 +1,11 @@
 #include "viewer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "pc/dos_console.h"
 #include "pc/dos_files.h"
@@ -493,20 +495,27 @@ void paint(int f) {
       if (wait_ms != 0) {
         pc::delay(wait_ms);
       } else {
-        // With no delay, characters come in runs: while the next byte is another one in the
-        // buffer, there is room for it in the row and the file, and no key waits, nothing else
-        // follows this character (a character advances no row, so no pause is due) and the
-        // next one is drawn at once. This loop keeps the cell pointer, the attribute and the
-        // read position in registers, and sets x and cnt when the run ends.
-        const std::uint8_t a = attr;
-        const std::int32_t room = std::min<std::int32_t>(79 - x, l - cnt);
-        std::uint8_t* const run_end = cell + 2 * room;
-        std::uint8_t* const run_start = cell;
-        while (cell < run_end && drawn_as_character(in.buffered_byte()) && !key_waiting()) {
-          *cell++ = static_cast<std::uint8_t>(in.read_byte());
-          *cell++ = a;
+        // With no delay, characters come in runs: while the next byte is another one, there is
+        // room for it in the row and the file, and no key waits, nothing else follows this
+        // character (a character advances no row, so no pause is due) and the next one is drawn
+        // at once. Here such a run is drawn from the bytes already in the buffer, as far as the
+        // keyboard says its tests will find nothing: each character is still a request of its
+        // own and followed by its key test, but those requests and tests are made as one.
+        const std::span<const std::uint8_t> ahead = in.buffered();
+        const std::size_t most = std::min({static_cast<std::size_t>(std::min(79 - x, l - cnt)),
+                                           ahead.size(), std::size_t{pc::dos_quiet_tests()}});
+        // A cell as the little-endian word it is in video memory: character, then attribute.
+        static_assert(std::endian::native == std::endian::little);
+        const auto attr_byte = static_cast<std::uint16_t>(attr << 8);
+        std::size_t n = 0;
+        for (; n < most && drawn_as_character(ahead[n]); ++n) {
+          const auto word = static_cast<std::uint16_t>(ahead[n] | attr_byte);
+          std::memcpy(cell + 2 * n, &word, 2);
         }
-        cnt += static_cast<std::int32_t>((cell - run_start) / 2);
+        cell += 2 * n;
+        in.skip(n);
+        pc::dos_skip_quiet_tests(static_cast<std::uint32_t>(n));
+        cnt += static_cast<std::int32_t>(n);
       }
       x = static_cast<std::int16_t>((cell - row) / 2);
     }

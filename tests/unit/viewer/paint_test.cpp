@@ -389,6 +389,21 @@ TEST_F(PaintTest, AtDelay0TheKeyIsStillTestedAfterEveryCharacter) {
   EXPECT_EQ(pc::machine().keyboard.queued(), 0u) << "and is read";
 }
 
+TEST_F(PaintTest, KeyTestsMadeAsOneStillComeOneACharacter) {
+  // As on a terminal, the host is asked only at every 13th key test; Esc comes at its 7th look,
+  // which is the test after the 91st character, on the row after a wrap.
+  pc::machine().keyboard.set_poll_stride(13);
+  int looks = 0;
+  host.on_poll = [&] {
+    if (++looks == 7) pc::machine().keyboard.push(pc::key::esc);
+  };
+  paint_bytes(times(200, "x"));
+  int drawn = 0;
+  for (int x = 0; x < 80 * 3; ++x) drawn += cell(x % 80, x / 80).ch == 'x';
+  EXPECT_EQ(drawn, 91);
+  host.on_poll = nullptr;
+}
+
 TEST_F(PaintTest, DownArrowAtThePagingPauseHoldsTheDrawing) {
   // The pause takes the arrow's 0; its scan code is the code of "P", which the renderer's next
   // key check reads as P and holds until one more key.

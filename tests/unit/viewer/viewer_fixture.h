@@ -38,6 +38,12 @@ class WatchedHost : public pc::HeadlessHost {
     pc::HeadlessHost::wait_until(t);
     if (on_delay) on_delay(t);
   }
+  // Called each time the keyboard asks the host for new input.
+  std::function<void()> on_poll;
+  void poll_input() override {
+    pc::HeadlessHost::poll_input();
+    if (on_poll) on_poll();
+  }
 };
 
 // A current directory of its own, removed afterwards.
