@@ -298,6 +298,47 @@ constexpr bool drawn_as_character(int b) {
   return b >= 0 && b != 0x1B && b != 0x0A && b != 0x0D;
 }
 
+// The parameters of the control sequence being read. The digits of the one being read are
+// converted as they come (the low 16 bits of the decimal value of its first 40), so none has to
+// be kept; parameters past the 15th are dropped.
+struct Parameters {
+  std::int16_t arg[15];  // entries from an on are never read
+  std::int16_t an = 0;
+  std::int16_t apn = 0;
+  std::uint16_t value = 0;
+
+  // Takes the parameter bytes (digits and ";") at the front of `bytes` and returns how many:
+  // the first byte not taken is the final byte. The loop keeps its state in registers.
+  std::size_t take(std::span<const std::uint8_t> bytes) {
+    std::int16_t n = an, digits = apn;
+    std::uint16_t v = value;
+    std::size_t i = 0;
+    for (; i < bytes.size(); ++i) {
+      const std::uint8_t b = bytes[i];
+      if (b >= '0' && b <= '9') {
+        if (digits < 40) {
+          v = static_cast<std::uint16_t>(v * 10 + (b - '0'));
+          ++digits;
+        }
+      } else if (b == ';') {
+        if (n < 15) arg[n++] = static_cast<std::int16_t>(v);
+        v = 0;
+        digits = 0;
+      } else {
+        break;
+      }
+    }
+    an = n;
+    apn = digits;
+    value = v;
+    return i;
+  }
+  // The final byte came: the parameter being read is the last.
+  void end() {
+    if (an < 15) arg[an++] = static_cast<std::int16_t>(value);
+  }
+};
+
 }  // namespace
 
 void eeol(std::int8_t x, std::int8_t y) {
@@ -354,38 +395,29 @@ void paint(int f) {
       } else if (c2 != '[') {
         x = i16(x + 2);
       } else {
-        // A control sequence. Its parameters live while it is read and acted on, so that they
-        // stay in registers. The digits of the one being read are converted as they come (the
-        // low 16 bits of the decimal value of the first 40), so none has to be kept.
-        std::int16_t arg[15];  // entries from an on are never read
-        std::int16_t an = 0;
-        std::int16_t apn = 0;
-        std::uint16_t value = 0;
-        auto param = [&] {
-          if (an < 15) arg[an++] = static_cast<std::int16_t>(value);
-          value = 0;
-          apn = 0;
-        };
+        // A control sequence: its parameter bytes are read from those already in the buffer,
+        // as far as they reach (each a request of its own, made as one with the others), and
+        // then, if it goes on past them, a byte at a time.
+        Parameters prm;
         bool cut = false;
         std::uint8_t fin = 0;
-        for (;;) {
+        const std::span<const std::uint8_t> ahead = in.buffered();
+        std::size_t taken = prm.take(ahead);
+        const bool ended = taken < ahead.size();
+        if (ended) fin = ahead[taken++];
+        in.skip(taken);
+        cnt += static_cast<std::int32_t>(taken);
+        while (!ended) {
           if (!getb(fin)) {
             cut = true;
             break;
           }
-          if (fin >= '0' && fin <= '9') {
-            if (apn < 40) {
-              value = static_cast<std::uint16_t>(value * 10 + (fin - '0'));
-              ++apn;
-            }
-          } else if (fin == ';') {
-            param();
-          } else {
-            break;
-          }
+          if (prm.take({&fin, 1}) == 0) break;
         }
         if (!cut) {
-          param();
+          prm.end();
+          const std::int16_t* const arg = prm.arg;
+          const std::int16_t an = prm.an;
           const std::int16_t n0 = arg[0];
           std::int16_t n = n0;
           if ((fin == 'A' || fin == 'B' || fin == 'C' || fin == 'D') && n == 0) n = 1;
@@ -459,8 +491,8 @@ void paint(int f) {
                     bg = map[p - 40];
                   attr = static_cast<std::uint8_t>(bg * 16 + fg);
                 }
-                if (bold != 0) attr |= 0x08;
-                if (blink != 0) attr |= 0x80;
+                // bold and blink are 0 or 1: so their bits, 0x08 and 0x80, without a branch.
+                attr = static_cast<std::uint8_t>(attr | bold << 3 | blink << 7);
               }
               break;
             case 's':  // save position
