@@ -404,6 +404,18 @@ TEST_F(PaintTest, KeyTestsMadeAsOneStillComeOneACharacter) {
   host.on_poll = nullptr;
 }
 
+TEST_F(PaintTest, ASequenceOrARunAcrossTheEndOfTheReadBufferIsDrawnWhole) {
+  // The file services read 64 KiB at a time; carriage returns move nothing, so the sequence
+  // and the characters after them fall across that boundary at every place in turn.
+  const std::string tail = esc + "[1;31;44mXYZ";
+  for (std::size_t before = 65536 - tail.size(); before <= 65536; ++before) {
+    boot_fresh();
+    paint_bytes(std::string(before, '\r') + tail);
+    EXPECT_EQ(text(0, 0, 3), std::string("XYZ") + '\0') << before;
+    EXPECT_EQ(cell(2, 0).attr, 0x1C) << before;
+  }
+}
+
 TEST_F(PaintTest, DownArrowAtThePagingPauseHoldsTheDrawing) {
   // The pause takes the arrow's 0; its scan code is the code of "P", which the renderer's next
   // key check reads as P and holds until one more key.
