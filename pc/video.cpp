@@ -159,15 +159,17 @@ void Video::scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int 
     for (int row = bottom; row - n >= top; --row)
       std::memmove(row_at(row), row_at(row - n), row_bytes);
   }
-  // The rows brought in, four cells (little-endian words) a store.
+  // The rows brought in, sixteen cells (little-endian words) a copy.
   static_assert(std::endian::native == std::endian::little);
   const std::uint64_t four_blanks = 0x0001000100010001ULL * (fill << 8 | blank);
+  const std::uint64_t sixteen_blanks[4] = {four_blanks, four_blanks, four_blanks, four_blanks};
   const int first_blank = up ? bottom - n + 1 : top;
   for (int row = first_blank; row < first_blank + n; ++row) {
     std::uint8_t* cell = row_at(row);
     std::size_t i = 0;
-    for (; i + 8 <= row_bytes; i += 8) std::memcpy(cell + i, &four_blanks, 8);
-    for (; i < row_bytes; i += 2) std::memcpy(cell + i, &four_blanks, 2);
+    for (; i + sizeof sixteen_blanks <= row_bytes; i += sizeof sixteen_blanks)
+      std::memcpy(cell + i, sixteen_blanks, sizeof sixteen_blanks);
+    for (; i < row_bytes; i += 2) std::memcpy(cell + i, sixteen_blanks, 2);
   }
 }
 
