@@ -293,9 +293,9 @@ void closedown() {
 
 namespace {
 
-// A byte that the renderer draws as a character: every one but ESC, LF and CR (-1: none).
-constexpr bool drawn_as_character(int b) {
-  return b >= 0 && b != 0x1B && b != 0x0A && b != 0x0D;
+// A byte that the renderer draws as a character: every one but ESC, LF and CR.
+constexpr bool drawn_as_character(std::uint8_t b) {
+  return b != 0x1B && b != 0x0A && b != 0x0D;
 }
 
 // The parameters of the control sequence being read. The digits of the one being read are
@@ -376,6 +376,11 @@ void paint(int f) {
     b = static_cast<std::uint8_t>(got);
     return got >= 0;
   };
+  // Makes the next n requests at once, from the bytes in.buffered() holds.
+  auto take_buffered = [&](std::size_t n) {
+    in.skip(n);
+    cnt += static_cast<std::int32_t>(n);
+  };
   auto newline = [&] {
     if (y < last_row) [[likely]]
       ++y;
@@ -405,8 +410,7 @@ void paint(int f) {
         std::size_t taken = prm.take(ahead);
         const bool ended = taken < ahead.size();
         if (ended) fin = ahead[taken++];
-        in.skip(taken);
-        cnt += static_cast<std::int32_t>(taken);
+        take_buffered(taken);
         while (!ended) {
           if (!getb(fin)) {
             cut = true;
@@ -538,16 +542,15 @@ void paint(int f) {
                                            ahead.size(), std::size_t{pc::dos_quiet_tests()}});
         // A cell as the little-endian word it is in video memory: character, then attribute.
         static_assert(std::endian::native == std::endian::little);
-        const auto attr_byte = static_cast<std::uint16_t>(attr << 8);
+        const auto attr_high = static_cast<std::uint16_t>(attr << 8);
         std::size_t n = 0;
         for (; n < most && drawn_as_character(ahead[n]); ++n) {
-          const auto word = static_cast<std::uint16_t>(ahead[n] | attr_byte);
+          const auto word = static_cast<std::uint16_t>(ahead[n] | attr_high);
           std::memcpy(cell + 2 * n, &word, 2);
         }
         cell += 2 * n;
-        in.skip(n);
+        take_buffered(n);
         pc::dos_skip_quiet_tests(static_cast<std::uint32_t>(n));
-        cnt += static_cast<std::int32_t>(n);
       }
       x = static_cast<std::int16_t>((cell - row) / 2);
     }
