@@ -2,11 +2,12 @@
 // the advertisement, the form with its file-name dialog, and the application file.
 #include "appgen/appgen.h"
 
-#include "pc/console_lib.h"
-#include "pc/dos_console.h"
-#include "pc/dos_files.h"
-#include "pc/graphics_lib.h"
-#include "pc/machine.h"
+#include "dos/console.h"
+#include "dos/files.h"
+#include "dos/program.h"
+#include "pc/regs.h"
+#include "rtl/console/console_lib.h"
+#include "rtl/graphics/graphics_lib.h"
 
 namespace appgen {
 
@@ -22,6 +23,20 @@ namespace {
 // that no half of it is left for the next read.
 void discardkey() {
   if (getch() == 0) getch();
+}
+
+// Standard input is a file (redirected), not the console, and it has been read to its end:
+// no other answer can come. Asked of DOS: device information, then input status, of handle 0.
+bool input_ended() {
+  Regs regs;
+  regs.set_ax(0x4400);
+  regs.set_bx(0);
+  int86(0x21, regs);
+  if (regs.carry || (regs.dx() & 0x80) != 0) return false;  // the console: a key can come
+  regs.set_ax(0x4406);
+  regs.set_bx(0);
+  int86(0x21, regs);
+  return !regs.carry && regs.al == 0x00;
 }
 
 }  // namespace
@@ -227,7 +242,7 @@ void appform() {
       // Nothing was written: say so above the prompt and ask for another name. Once the input
       // has ended no other name can come.
       accepted = false;
-      if (machine().keyboard.input_ended()) {
+      if (input_ended()) {
         cprintf("     No application written: cannot save as \"%s\".", fname);
         pc::exit(1, "no application written: the input ended before a name it could be saved as");
       }

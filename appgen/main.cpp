@@ -1,5 +1,5 @@
 #include "appgen/appgen.h"
-#include "pc/host/boot.h"
+#include "boot/boot.h"
 
 int main() {
   return pc::boot(appgen::main, "appgen");

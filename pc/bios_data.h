@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "memory.h"
+#include "pc/memory.h"
 
 namespace pc::bda {
 

@@ -1,6 +1,6 @@
-#include "clock.h"
+#include "pc/clock.h"
 
-#include "host/host.h"
+#include "pc/host.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "pc/cp437.h"
 
 #include <array>
 

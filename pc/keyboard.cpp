@@ -1,8 +1,8 @@
-#include "keyboard.h"
+#include "pc/keyboard.h"
 
-#include "host/host.h"
-#include "keys.h"
-#include "machine.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/keys.h"
 
 namespace pc {
 
@@ -40,7 +40,7 @@ bool Keyboard::fill(bool wait, std::string_view where) {
     host_->wait_for_key(where);
     waited = true;
   }
-  if (waited) machine().clock.rebase();
+  if (waited && clock_ != nullptr) clock_->rebase();
   return true;
 }
 
@@ -60,6 +60,10 @@ bool Keyboard::input_ended() {
   if (!queue_.empty() || host_ == nullptr) return false;
   host_->poll_input();
   return queue_.empty() && host_->input_ended();
+}
+
+bool Keyboard::input_redirected() const {
+  return host_ != nullptr && host_->input_redirected();
 }
 
 std::uint16_t Keyboard::read(std::string_view where) {

@@ -5,16 +5,22 @@
 #include <deque>
 #include <string_view>
 
-#include "regs.h"
+#include "pc/regs.h"
 
 namespace pc {
 
+class Clock;
 class Host;
 
 class Keyboard {
  public:
   void reset();
-  void attach(Host* host) { host_ = host; }
+  // Keys come from `host`; a wait for one restarts the running deadline of `clock`, as the
+  // time spent waiting is no time the program was late by.
+  void attach(Host* host, Clock* clock) {
+    host_ = host;
+    clock_ = clock;
+  }
 
   // Hosts put the keys they decode here.
   void push(std::uint16_t key_word) {
@@ -34,10 +40,6 @@ class Keyboard {
       return false;
     return look();
   }
-  // How many key tests from now will answer no without looking: a loop that tests after each
-  // of several steps may make n of them as one with skip_quiet_tests(n), n up to that number.
-  std::uint32_t quiet_tests() const { return poll_countdown_ - 1; }
-  void skip_quiet_tests(std::uint32_t n) { poll_countdown_ -= n; }
   // A host whose input can only change when it says so (the headless host on its virtual
   // clock) sets a long stride and calls poll_soon() when a key may have become due.
   void set_poll_stride(std::uint32_t stride) {
@@ -54,6 +56,8 @@ class Keyboard {
   // The queue is empty and redirected input has ended: no key will come but the Esc that the
   // keyboard then supplies.
   bool input_ended();
+  // The keys come from redirected standard input, not from the console.
+  bool input_redirected() const;
 
   // BIOS interrupt 16h: 00h/10h wait and remove, 01h/11h test (ZF set when none), 02h shift
   // state (none held).
@@ -77,6 +81,7 @@ class Keyboard {
   bool look_dos();
 
   Host* host_ = nullptr;
+  Clock* clock_ = nullptr;
   std::deque<std::uint16_t> queue_;
   int pending_scan_ = -1;
   std::uint32_t poll_stride_ = 1;

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "pc/keys.h"
 
 #include <array>
 

@@ -1,63 +1,39 @@
-#include "machine.h"
+#include "pc/machine.h"
 
-#include <cstdio>
-#include <exception>
-
-#include "dos_files.h"
+#include "pc/regs.h"
 
 namespace pc {
+
+namespace {
+
+void video_bios(Regs& r) {
+  machine().video.int10(r);
+}
+
+void keyboard_bios(Regs& r) {
+  machine().keyboard.int16(r);
+}
+
+}  // namespace
 
 void Machine::boot(Host& host) {
   host_ = &host;
   ++boots_;
   memory.clear();
+  reset_interrupt_vectors();
+  set_interrupt_vector(0x10, video_bios);
+  set_interrupt_vector(0x16, keyboard_bios);
   video.reset();
   keyboard.reset();
-  keyboard.attach(&host);
   clock.reset();
   clock.attach(&host);
-  heap.reset();
-  dos::close_all();
-  host.started();
+  keyboard.attach(&host, &clock);
+  host.started(*this);
 }
 
 Host& Machine::host() const {
   if (host_ == nullptr) throw HostError("the machine has not been booted");
   return *host_;
-}
-
-void exit(int status) {
-  throw ProgramExit{status};
-}
-
-void exit(int status, const char* message) {
-  throw ProgramExit{status, message};
-}
-
-void delay(unsigned ms) {
-  machine().clock.delay(ms);
-}
-
-int run(void (*entry)(), Host& host, const char* program_name) {
-  machine().boot(host);
-  int status = 0;
-  std::string message;
-  try {
-    entry();
-  } catch (const ProgramExit& e) {
-    status = e.status;
-    message = e.message;
-  } catch (const std::exception& e) {
-    status = host_error_status;
-    host.finish(status);
-    std::fprintf(stderr, "%s: %s\n", program_name, e.what());
-    dos::close_all();
-    return status;
-  }
-  dos::close_all();
-  host.finish(status);
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
-  return status;
 }
 
 }  // namespace pc

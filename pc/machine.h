@@ -1,15 +1,13 @@
-// The emulated PC as one object: memory, video, keyboard, clock, heap and open files.
+// The emulated PC as one object: memory, video, keyboard and clock, and who it runs on.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "clock.h"
-#include "heap.h"
-#include "host/host.h"
-#include "keyboard.h"
-#include "memory.h"
-#include "video.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -20,7 +18,9 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // Powers on afresh, attached to `host`: memory zeroed, 80 × 25 colour text with a blank
-  // screen, empty keyboard, heap unused, no open files.
+  // screen, empty keyboard, the BIOS's interrupt vectors in place. The host is then given the
+  // machine (Host::started), and from then on the keyboard and the clock ask it for keys and
+  // time.
   void boot(Host& host);
   Host& host() const;
   bool runs_on(const Host& host) const { return host_ == &host; }
@@ -31,7 +31,6 @@ class Machine {
   Video video;
   Keyboard keyboard;
   Clock clock;
-  Heap heap;
 
  private:
   Host* host_ = nullptr;
@@ -45,26 +44,9 @@ inline Machine& machine() {
   return the_machine;
 }
 
-// Ends the program with `status`: unwinds to the host's run, which gives the terminal back
-// and makes `status` the process's exit status.
-[[noreturn]] void exit(int status);
-// The same for a program that cannot go on: `message` says why, on standard error once the
-// terminal is given back, so that it stays in view.
-[[noreturn]] void exit(int status, const char* message);
-
-// What exit() throws. Programs never catch it.
-struct ProgramExit {
-  int status;
-  std::string message = {};
-};
-
 // Waits `ms` milliseconds (deadline-based, see Clock::delay).
-void delay(unsigned ms);
-
-// Runs `entry` on a freshly booted machine attached to `host` and returns its exit status:
-// 0 when the entry returns, the status given to exit(), or `host_error_status` after a
-// HostError, whose message goes to standard error.
-inline constexpr int host_error_status = 2;
-int run(void (*entry)(), Host& host, const char* program_name);
+inline void delay(unsigned ms) {
+  machine().clock.delay(ms);
+}
 
 }  // namespace pc

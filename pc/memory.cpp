@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "pc/memory.h"
 
 #include <cstring>
 

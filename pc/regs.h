@@ -34,4 +34,10 @@ struct Regs {
 // results come back in `r` as the PC's services return them.
 void int86(std::uint8_t number, Regs& r);
 
+// The interrupt vector table. The machine puts the BIOS's handlers in it when it boots, DOS its
+// own when a program starts; an interrupt with no handler does nothing.
+using InterruptHandler = void (*)(Regs& r);
+void set_interrupt_vector(std::uint8_t number, InterruptHandler handler);
+void reset_interrupt_vectors();
+
 }  // namespace pc

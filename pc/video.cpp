@@ -1,10 +1,10 @@
-#include "video.h"
+#include "pc/video.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "bios_data.h"
+#include "pc/bios_data.h"
 
 namespace pc {
 

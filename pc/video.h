@@ -6,9 +6,9 @@
 #include <functional>
 #include <span>
 
-#include "bios_data.h"
-#include "memory.h"
-#include "regs.h"
+#include "pc/bios_data.h"
+#include "pc/memory.h"
+#include "pc/regs.h"
 
 namespace pc {
 

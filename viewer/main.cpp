@@ -1,7 +1,7 @@
 // The viewer's entry: runs the program on the PC that fits how it was started. The program
 // ends on a screen of its own (the closing screen, or the no-files message), which stays in
 // view after it.
-#include "pc/host/boot.h"
+#include "boot/boot.h"
 #include "viewer.h"
 
 int main() {

@@ -1,15 +1,14 @@
 #include "viewer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <span>
 
-#include "pc/dos_console.h"
-#include "pc/dos_files.h"
-#include "pc/heap.h"
+#include "dos/console.h"
+#include "dos/files.h"
+#include "dos/heap.h"
+#include "dos/program.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/video.h"
@@ -291,55 +290,7 @@ void closedown() {
 
 // ---- The renderer ----
 
-namespace {
-
-// A byte that the renderer draws as a character: every one but ESC, LF and CR.
-constexpr bool drawn_as_character(std::uint8_t b) {
-  return b != 0x1B && b != 0x0A && b != 0x0D;
-}
-
-// The parameters of the control sequence being read. The digits of the one being read are
-// converted as they come (the low 16 bits of the decimal value of its first 40), so none has to
-// be kept; parameters past the 15th are dropped.
-struct Parameters {
-  std::int16_t arg[15];  // entries from an on are never read
-  std::int16_t an = 0;
-  std::int16_t apn = 0;
-  std::uint16_t value = 0;
-
-  // Takes the parameter bytes (digits and ";") at the front of `bytes` and returns how many:
-  // the first byte not taken is the final byte. The loop keeps its state in registers.
-  std::size_t take(std::span<const std::uint8_t> bytes) {
-    std::int16_t n = an, digits = apn;
-    std::uint16_t v = value;
-    std::size_t i = 0;
-    for (; i < bytes.size(); ++i) {
-      const std::uint8_t b = bytes[i];
-      if (b >= '0' && b <= '9') {
-        if (digits < 40) {
-          v = static_cast<std::uint16_t>(v * 10 + (b - '0'));
-          ++digits;
-        }
-      } else if (b == ';') {
-        if (n < 15) arg[n++] = static_cast<std::int16_t>(v);
-        v = 0;
-        digits = 0;
-      } else {
-        break;
-      }
-    }
-    an = n;
-    apn = digits;
-    value = v;
-    return i;
-  }
-  // The final byte came: the parameter being read is the last.
-  void end() {
-    if (an < 15) arg[an++] = static_cast<std::int16_t>(value);
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void eeol(std::int8_t x, std::int8_t y) {
   std::memset(vmem() + y * row_bytes + x * 2, 0, static_cast<std::size_t>((80 - x) * 2));
@@ -359,6 +310,10 @@ void paint(int f) {
   std::uint8_t attr = 7, fg = 0, bg = 0;
   std::int16_t bold = 0, blink = 0;
   std::int16_t lines = 0;
+  char s[41] = {};
+  std::int16_t apn = 0;
+  std::int16_t arg[15] = {};
+  std::int16_t an = 0;
   std::uint8_t done = 0, ch = 0;
   curattr = 7;
   // Only the file list changes the options and the mode, so they hold while a file is drawn.
@@ -369,17 +324,10 @@ void paint(int f) {
 
   // Positions and counts are 16-bit, and wrap as 16-bit numbers do.
   auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
-  pc::dos::ByteReader in(f);
+  // One byte a read request, as the run time's read() gives it; false when none comes.
   auto getb = [&](std::uint8_t& b) {
     ++cnt;
-    const int got = in.read_byte();
-    b = static_cast<std::uint8_t>(got);
-    return got >= 0;
-  };
-  // Makes the next n requests at once, from the bytes in.buffered() holds.
-  auto take_buffered = [&](std::size_t n) {
-    in.skip(n);
-    cnt += static_cast<std::int32_t>(n);
+    return pc::dos::read(f, &b, 1) == 1;
   };
   auto newline = [&] {
     if (y < last_row) [[likely]]
@@ -387,6 +335,15 @@ void paint(int f) {
     else
       scroll_up(1);
     lines = i16(lines + 1);
+  };
+  // Closes the parameter being read: the low 16 bits of the decimal value of its digits go to
+  // arg[an]; parameters past the 15th are dropped.
+  auto param = [&] {
+    s[apn] = '\0';
+    std::uint16_t v = 0;
+    for (const char* d = s; *d != '\0'; ++d) v = static_cast<std::uint16_t>(v * 10 + (*d - '0'));
+    if (an < 15) arg[an++] = static_cast<std::int16_t>(v);
+    apn = 0;
   };
 
   while (cnt < l && done == 0) {
@@ -400,28 +357,25 @@ void paint(int f) {
       } else if (c2 != '[') {
         x = i16(x + 2);
       } else {
-        // A control sequence: its parameter bytes are read from those already in the buffer,
-        // as far as they reach (each a request of its own, made as one with the others), and
-        // then, if it goes on past them, a byte at a time.
-        Parameters prm;
+        apn = 0;
+        an = 0;
         bool cut = false;
         std::uint8_t fin = 0;
-        const std::span<const std::uint8_t> ahead = in.buffered();
-        std::size_t taken = prm.take(ahead);
-        const bool ended = taken < ahead.size();
-        if (ended) fin = ahead[taken++];
-        take_buffered(taken);
-        while (!ended) {
+        for (;;) {
           if (!getb(fin)) {
             cut = true;
             break;
           }
-          if (prm.take({&fin, 1}) == 0) break;
+          if (fin >= '0' && fin <= '9') {
+            if (apn < 40) s[apn++] = static_cast<char>(fin);
+          } else if (fin == ';') {
+            param();
+          } else {
+            break;
+          }
         }
         if (!cut) {
-          prm.end();
-          const std::int16_t* const arg = prm.arg;
-          const std::int16_t an = prm.an;
+          param();
           const std::int16_t n0 = arg[0];
           std::int16_t n = n0;
           if ((fin == 'A' || fin == 'B' || fin == 'C' || fin == 'D') && n == 0) n = 1;
@@ -524,35 +478,11 @@ void paint(int f) {
       x = 0;
     } else {
       // A character, stored with attr at (x, y).
-      std::uint8_t* const row = pg + y * row_bytes;
-      std::uint8_t* cell = row + x * 2;
-      *cell++ = c;
-      *cell++ = attr;
-      if (wait_ms != 0) {
-        pc::delay(wait_ms);
-      } else {
-        // With no delay, characters come in runs: while the next byte is another one, there is
-        // room for it in the row and the file, and no key waits, nothing else follows this
-        // character (a character advances no row, so no pause is due) and the next one is drawn
-        // at once. Here such a run is drawn from the bytes already in the buffer, as far as the
-        // keyboard says its tests will find nothing: each character is still a request of its
-        // own and followed by its key test, but those requests and tests are made as one.
-        const std::span<const std::uint8_t> ahead = in.buffered();
-        const std::size_t most = std::min({static_cast<std::size_t>(std::min(79 - x, l - cnt)),
-                                           ahead.size(), std::size_t{pc::dos_quiet_tests()}});
-        // A cell as the little-endian word it is in video memory: character, then attribute.
-        static_assert(std::endian::native == std::endian::little);
-        const auto attr_high = static_cast<std::uint16_t>(attr << 8);
-        std::size_t n = 0;
-        for (; n < most && drawn_as_character(ahead[n]); ++n) {
-          const auto word = static_cast<std::uint16_t>(ahead[n] | attr_high);
-          std::memcpy(cell + 2 * n, &word, 2);
-        }
-        cell += 2 * n;
-        take_buffered(n);
-        pc::dos_skip_quiet_tests(static_cast<std::uint32_t>(n));
-      }
-      x = static_cast<std::int16_t>((cell - row) / 2);
+      std::uint8_t* const cell = pg + y * row_bytes + x * 2;
+      cell[0] = c;
+      cell[1] = attr;
+      x = i16(x + 1);
+      pc::delay(wait_ms);
     }
 
     if (x > 79) [[unlikely]] {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_files.h"
-#include "pc/host/headless.h"
+#include "dos/files.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/video.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::HeadlessHost host;
   host.on_wait = [&host] { host.press(pc::key::space); };
   pc::Machine& m = pc::machine();
-  m.boot(host);
+  pc::power_on(host);
   viewer::msdelay = 0;
   viewer::status = 0;
   viewer::botline = 24;
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (after[a] == before[a]) ++a;
     fail("a byte outside the renderer's region changed", a);
   }
-  if (m.heap.blocks() != 0) fail("the pause's row copy was not given back", 0);
+  if (pc::heap().blocks() != 0) fail("the pause's row copy was not given back", 0);
   if (viewer::curattr != 7) fail("curattr is not 7 after the rendering", 0);
   return 0;
 }

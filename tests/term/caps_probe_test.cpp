@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "pc/host/terminal_caps.h"
-#include "pc/host/terminal_probe.h"
+#include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_probe.h"
 
 namespace {
 

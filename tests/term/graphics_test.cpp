@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/terminal_graphics.h"
+#include "host/terminal/terminal_graphics.h"
 #include "pc/video.h"
 #include "vterm_oracle.h"
 

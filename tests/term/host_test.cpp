@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "pc/host/terminal.h"
+#include "dos/program.h"
+#include "host/terminal/terminal.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "vterm_oracle.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/terminal_keys.h"
+#include "host/terminal/terminal_keys.h"
 #include "pc/keys.h"
 
 namespace {

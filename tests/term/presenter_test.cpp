@@ -6,9 +6,9 @@
 #include <string>
 #include <tuple>
 
+#include "host/terminal/terminal_colors.h"
+#include "host/terminal/terminal_presenter.h"
 #include "pc/cp437.h"
-#include "pc/host/terminal_colors.h"
-#include "pc/host/terminal_presenter.h"
 #include "pc/video.h"
 #include "vterm_oracle.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/host/terminal_caps.h"
+#include "host/terminal/terminal_caps.h"
 
 class Vterm {
  public:

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/dos_files.h"
-#include "pc/host/headless.h"
+#include "dos/files.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 #include "viewer/viewer.h"
 

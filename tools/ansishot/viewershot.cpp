@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 #include "png_writer.h"
 #include "viewer/viewer.h"

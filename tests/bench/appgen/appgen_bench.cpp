@@ -6,11 +6,12 @@
 #include <chrono>
 
 #include "appgen/appgen.h"
-#include "pc/console_lib.h"
-#include "pc/graphics_lib.h"
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
+#include "rtl/console/console_lib.h"
+#include "rtl/graphics/graphics_lib.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ BENCHMARK(BM_AdvertPass)->Arg(200)->Iterations(3)->UseManualTime()->Unit(benchma
 // The writes of one pass alone, with no wait: what the pass takes beyond its 10 ms.
 void BM_AdvertWrites(benchmark::State& state) {
   pc::HeadlessHost host;
-  pc::machine().boot(host);
+  pc::power_on(host);
   pc::textmode(pc::c4350);
   for (auto _ : state) {
     pc::textcolor(pc::random_number() % 16);

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_files.h"
-#include "pc/host/headless.h"
+#include "dos/files.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 
 namespace {
@@ -42,7 +43,7 @@ void BM_ReadOneBytePerRequest(benchmark::State& state) {
   const long mib = state.range(0);
   const std::string path = test_file(mib);
   pc::HeadlessHost host;
-  pc::machine().boot(host);
+  pc::power_on(host);
   const long rss_before = peak_rss_kib();
   std::uint64_t sum = 0;
   for (auto _ : state) {
@@ -67,7 +68,7 @@ void BM_DelayOnTheRealClock(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   const auto ms = static_cast<unsigned>(state.range(1));
   pc::HeadlessHost host(pc::HeadlessHost::Time::real_clock);
-  pc::machine().boot(host);
+  pc::power_on(host);
   double error_percent = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

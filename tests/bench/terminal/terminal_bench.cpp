@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "pc/host/headless.h"
-#include "pc/host/terminal.h"
-#include "pc/host/terminal_colors.h"
-#include "pc/host/terminal_graphics.h"
-#include "pc/host/terminal_presenter.h"
+#include "host/headless.h"
+#include "host/terminal/terminal.h"
+#include "host/terminal/terminal_colors.h"
+#include "host/terminal/terminal_graphics.h"
+#include "host/terminal/terminal_presenter.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 #include "pc/video.h"

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/dos_files.h"
-#include "pc/host/headless.h"
+#include "dos/files.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 #include "viewer/viewer.h"
 
@@ -83,7 +84,7 @@ void BM_PaintDelay0(benchmark::State& state) {
   state.SetLabel(art ? "art" : "plain text");
   const std::string path = bench_file(bytes, art);
   pc::HeadlessHost host;
-  pc::machine().boot(host);
+  pc::power_on(host);
   start_state();
   const long rss_before = peak_rss_kib();
   for (auto _ : state) {
@@ -104,7 +105,7 @@ BENCHMARK(BM_PaintDelay0)->Args({100'000'000, 0})->Iterations(1)->Unit(benchmark
 template <typename Effect>
 void timed_effect(benchmark::State& state, double want_s, Effect effect) {
   pc::HeadlessHost host(pc::HeadlessHost::Time::real_clock);
-  pc::machine().boot(host);
+  pc::power_on(host);
   start_state();
   double error_percent = 0;
   for (auto _ : state) {

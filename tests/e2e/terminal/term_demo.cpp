@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/host/boot.h"
+#include "boot/boot.h"
 #include "pc/machine.h"
 
 namespace {

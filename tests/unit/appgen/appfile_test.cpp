@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appgen_fixture.h"
-#include "pc/dos_files.h"
+#include "dos/files.h"
 
 namespace appgen_test {
 namespace {

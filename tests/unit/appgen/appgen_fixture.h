@@ -15,7 +15,8 @@
 #include <string>
 
 #include "appgen/appgen.h"
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "appgen_fixture.h"
-#include "pc/console_lib.h"
+#include "dos/program.h"
+#include "rtl/console/console_lib.h"
 
 namespace appgen_test {
 namespace {
@@ -45,7 +46,7 @@ int run_form() {
 
 class Form : public InFolder {
  protected:
-  Form() : typist(host) { pc::machine().boot(host); }
+  Form() : typist(host) { pc::power_on(host); }
 
   // Types the eleven answers as given, Enter after each.
   void answer(const std::vector<std::string>& answers) {

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "appgen_fixture.h"
-#include "pc/console_lib.h"
-#include "pc/graphics_lib.h"
+#include "rtl/console/console_lib.h"
+#include "rtl/graphics/graphics_lib.h"
 
 namespace appgen_test {
 namespace {

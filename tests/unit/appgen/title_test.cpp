@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "appgen_fixture.h"
-#include "pc/console_lib.h"
-#include "pc/graphics_lib.h"
+#include "dos/program.h"
+#include "rtl/console/console_lib.h"
+#include "rtl/graphics/graphics_lib.h"
 
 namespace appgen_test {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Slides, OtherDirectionsDoNothing) {
 TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
   pc::HeadlessHost host;
   // The generator's colours: the run-time generator from a fresh boot.
-  pc::machine().boot(host);
+  pc::power_on(host);
   std::vector<int> colours;
   for (int i = 0; i < 1000; ++i) colours.push_back(pc::random_number() % 16);
   // Enough passes to take in one drawn in black on black.

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "pc/console_lib.h"
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
+#include "rtl/console/console_lib.h"
 
 class Console : public ::testing::Test {
  protected:
-  Console() { pc::machine().boot(host); }
+  Console() { pc::power_on(host); }
 
   // The cell at 1-based screen column x, row y: character and attribute.
   static std::uint8_t ch(int x, int y) { return cell(x, y)[0]; }

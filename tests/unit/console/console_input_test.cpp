@@ -5,7 +5,7 @@
 
 #include "console_fixture.h"
 #include "pc/keys.h"
-#include "tests/unit/support/redirected_stdin.h"
+#include "redirected_stdin.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "dos/program.h"
 #include "pc/keys.h"
 #include "pc/video.h"
 
@@ -57,7 +58,7 @@ TEST_F(Output, NormalAttributeIsTheCellUnderTheCursorAtFirstUseWithoutBlink) {
   EXPECT_EQ(attr(80, 50), 0x1A);
 
   // A new boot reads it again from the new screen.
-  pc::machine().boot(host);
+  pc::power_on(host);
   EXPECT_EQ(pc::console_info().normal, 0x07);
 }
 
@@ -246,7 +247,7 @@ TEST_F(Output, RandomSequenceIsTheSameOnEveryRunAndSpreadsOverColours) {
   }
   for (const int n : colours) EXPECT_GT(n, 2000 / 16 / 2);
 
-  pc::machine().boot(host);
+  pc::power_on(host);
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(pc::random_number(), first[i]) << i;
 }
 

@@ -6,9 +6,10 @@
 #include <set>
 #include <utility>
 
-#include "pc/graphics_lib.h"
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
+#include "rtl/graphics/graphics_lib.h"
 
 using Points = std::set<std::pair<int, int>>;
 
@@ -35,7 +36,7 @@ inline int lit() {
 class Graphics : public ::testing::Test {
  protected:
   Graphics() {
-    pc::machine().boot(host);
+    pc::power_on(host);
     pc::registerbgidriver(pc::egavga_driver);
     pc::registerbgifont(pc::sansserif_font);
     int driver = pc::vga, mode = pc::vgahi;

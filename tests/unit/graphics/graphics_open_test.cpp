@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "dos/program.h"
 #include "graphics_fixture.h"
 #include "pc/video.h"
 
@@ -52,7 +53,7 @@ TEST(GraphicsErrors, FailedOpeningsLeaveTextModeAndGiveACodeAndAMessage) {
       {"other mode", true, pc::vga, 0, 0, pc::graph_invalid_mode},
   };
   for (const Case& c : cases) {
-    pc::machine().boot(host);
+    pc::power_on(host);
     if (c.register_driver) pc::registerbgidriver(pc::egavga_driver);
     if (c.hook != 0) pc::fail_next_initgraph(c.hook);
     int driver = c.driver, mode = c.mode;
@@ -68,7 +69,7 @@ TEST(GraphicsErrors, FailedOpeningsLeaveTextModeAndGiveACodeAndAMessage) {
   }
 
   // The hook fails one opening only.
-  pc::machine().boot(host);
+  pc::power_on(host);
   pc::registerbgidriver(pc::egavga_driver);
   int driver = pc::vga, mode = pc::vgahi;
   pc::initgraph(&driver, &mode, "");
@@ -77,7 +78,7 @@ TEST(GraphicsErrors, FailedOpeningsLeaveTextModeAndGiveACodeAndAMessage) {
 
 TEST(GraphicsErrors, FontRegistrationFailsWithANegativeCode) {
   pc::HeadlessHost host;
-  pc::machine().boot(host);
+  pc::power_on(host);
   EXPECT_EQ(pc::registerbgidriver(pc::egavga_driver), pc::vga);
   EXPECT_EQ(pc::registerbgifont(pc::sansserif_font), pc::sans_serif_font);
   pc::fail_next_registerbgifont(pc::graph_invalid_font);

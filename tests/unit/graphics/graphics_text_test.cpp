@@ -1,5 +1,6 @@
 #include <string>
 
+#include "dos/program.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(Graphics, CodePage437LettersAndSignsHaveStrokes) {
 
 TEST(GraphicsTextStyle, StrokedFontNeedsRegistering) {
   pc::HeadlessHost host;
-  pc::machine().boot(host);
+  pc::power_on(host);
   pc::registerbgidriver(pc::egavga_driver);
   int driver = pc::vga, mode = pc::vgahi;
   pc::initgraph(&driver, &mode, "");

@@ -88,14 +88,7 @@ TEST(KeyTests, TheHostIsAskedEveryStrideTestsAndAWaitingKeyAnswersEveryTest) {
   kb.poll_soon();
   host.arriving = {pc::key::esc};
   EXPECT_TRUE(kb.dos_char_waiting()) << "poll_soon makes the next test ask";
-  EXPECT_EQ(kb.quiet_tests(), 0u) << "a waiting key answers the next test";
   kb.read("test");
-
-  EXPECT_FALSE(kb.dos_char_waiting());
-  ASSERT_EQ(kb.quiet_tests(), 3u);
-  kb.skip_quiet_tests(3);
-  host.arriving = {pc::key::enter};
-  EXPECT_TRUE(kb.dos_char_waiting()) << "the tests skipped count: this one asks the host";
 }
 
 TEST(KeyWords, UsKeyboardTable) {

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/host/headless.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 
 class RedirectedStdin : public ::testing::Test {
@@ -20,7 +21,7 @@ class RedirectedStdin : public ::testing::Test {
     ::close(fds[1]);
     read_end = fds[0];
     host = std::make_unique<pc::HeadlessHost>(read_end);
-    pc::machine().boot(*host);
+    pc::power_on(*host);
   }
   ~RedirectedStdin() override {
     if (read_end >= 0) ::close(read_end);

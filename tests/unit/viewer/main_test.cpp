@@ -189,7 +189,7 @@ TEST_F(MainTest, MoreThan128FilesAreAllListedAndReachable) {
 TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
   make_files(3);
   const int status = run({}, [] {
-    pc::machine().heap.set_budget(100);
+    pc::heap().set_budget(100);
     viewer::main();
   });
   EXPECT_EQ(status, 255);

@@ -24,7 +24,7 @@ TEST_F(ScreenTest, SavescrCopiesTheRectangleRowByRow) {
   fill_pattern();
   std::uint8_t* row = viewer::savescr(0, 24, 79, 24);
   EXPECT_EQ(std::memcmp(row, page() + 24 * 160, 160), 0);
-  EXPECT_EQ(pc::machine().heap.in_use(), 160u);
+  EXPECT_EQ(pc::heap().in_use(), 160u);
   pc::heap_free(row);
 
   std::uint8_t* box = viewer::savescr(10, 2, 12, 3);  // 3 × 2 cells
@@ -67,7 +67,7 @@ TEST_F(ScreenTest, SavescrOfNothingEndsTheProgramWithTheMessage) {
 
 TEST_F(ScreenTest, SavescrEndsTheProgramWhenTheHeapIsSpent) {
   const Ending e = run_until_exit(host, [] {
-    pc::machine().heap.set_budget(100);
+    pc::heap().set_budget(100);
     viewer::botline = 24;
     viewer::curattr = 7;
     viewer::goxy(0, 0);

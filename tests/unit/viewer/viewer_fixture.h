@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_files.h"
-#include "pc/host/headless.h"
+#include "dos/files.h"
+#include "dos/heap.h"
+#include "dos/program.h"
+#include "host/headless.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "viewer/viewer.h"
@@ -84,7 +86,7 @@ class ViewerTest : public ::testing::Test {
 
   // A freshly booted PC with the viewer's start state (the host's clock runs on).
   void boot_fresh() {
-    pc::machine().boot(host);
+    pc::power_on(host);
     viewer::msdelay = 0;
     viewer::status = 0;
     viewer::numf = 0;

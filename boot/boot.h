@@ -1,0 +1,19 @@
+// Starting a program as a process: picks its host and runs it.
+#pragma once
+
+#include <functional>
+
+namespace pc {
+
+struct BootOptions {
+  // The program ends on a screen of its own (the viewer's closing screen): print it onto the
+  // terminal's normal screen after the program's screen is left, so that it stays in view.
+  bool keep_last_screen = false;
+};
+
+// Runs `entry` on the host that fits how the process was started and returns the exit status
+// for main(): the terminal host when standard output is a terminal, else the headless host.
+// Standard input that is not a terminal is the keyboard (redirected input).
+int boot(const std::function<void()>& entry, const char* program_name, BootOptions options = {});
+
+}  // namespace pc

@@ -1,0 +1,306 @@
+#include "dos/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pc::dos {
+
+namespace {
+
+constexpr std::size_t buffer_bytes = 64 * 1024;
+
+// A host file descriptor, closed when it goes.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+  int get() const { return fd_; }
+  // Closes now; false when the close reported an error.
+  bool reset() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct OpenFile {
+  explicit OpenFile(int host_fd, bool text)
+      : fd(host_fd), text_stream(text), buffer(buffer_bytes) {}
+
+  UniqueFd fd;
+  bool text_stream;
+  std::vector<std::uint8_t> buffer;
+  std::size_t len = 0;         // bytes in the buffer (read) or waiting to be written (text)
+  std::int64_t buffer_at = 0;  // file offset of buffer[0], for reading
+  bool failed = false;
+};
+
+std::vector<std::unique_ptr<OpenFile>> handles;
+
+OpenFile* lookup(int handle) {
+  const int i = handle - first_file_handle;
+  if (i < 0 || static_cast<std::size_t>(i) >= handles.size()) return nullptr;
+  return handles[static_cast<std::size_t>(i)].get();
+}
+
+detail::ReadWindow& window(int handle) {
+  return detail::read_windows[handle - first_file_handle];
+}
+
+// Where reading stands within the buffer.
+std::size_t read_pos(int handle, const OpenFile& f) {
+  return static_cast<std::size_t>(window(handle).next - f.buffer.data());
+}
+
+void set_read_pos(int handle, const OpenFile& f, std::size_t pos) {
+  window(handle) = {f.buffer.data() + pos, f.buffer.data() + f.len};
+}
+
+int add_handle(int fd, bool text) {
+  std::size_t i = 0;
+  while (i < handles.size() && handles[i]) ++i;
+  if (i >= static_cast<std::size_t>(max_open_files)) {
+    ::close(fd);
+    return -1;
+  }
+  if (i == handles.size()) handles.emplace_back();
+  handles[i] = std::make_unique<OpenFile>(fd, text);
+  const std::uint8_t* start = handles[i]->buffer.data();
+  detail::read_windows[i] = {start, start};
+  return static_cast<int>(i) + first_file_handle;
+}
+
+bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool flush(OpenFile& f) {
+  if (!f.text_stream || f.len == 0) return !f.failed;
+  if (!f.failed && !write_all(f.fd.get(), f.buffer.data(), f.len)) f.failed = true;
+  f.len = 0;
+  return !f.failed;
+}
+
+// DOS's read-only attribute is the file having no write permission at all: it holds even for
+// root, who may write any file on the host.
+bool read_only(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::uint8_t fold(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') ? static_cast<std::uint8_t>(u - 'a' + 'A') : u;
+}
+
+bool match_from(const char* p, const char* n) {
+  for (;; ++p, ++n) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (*p == '\0') return true;
+      for (; *n != '\0'; ++n)
+        if (match_from(p, n)) return true;
+      return match_from(p, n);
+    }
+    if (*p == '\0') return *n == '\0';
+    // "x.*" also names x with no extension, as DOS has it.
+    if (*n == '\0') return p[0] == '.' && p[1] == '*' && p[2] == '\0';
+    if (*p != '?' && fold(*p) != fold(*n)) return false;
+  }
+}
+
+}  // namespace
+
+bool wildcard_match(const char* pattern, const char* name) {
+  return match_from(pattern, name);
+}
+
+int findfirst(const char* pattern, FindData& fd, std::uint8_t search_attrib) {
+  fd.matches.clear();
+  fd.next = 0;
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return -1;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (name[0] == '.' && (search_attrib & attr_hidden) == 0) continue;
+    if (!wildcard_match(pattern, name)) continue;
+    struct stat st {};
+    if (::stat(name, &st) != 0) continue;
+    const bool wanted =
+        S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (search_attrib & attr_directory) != 0);
+    if (wanted) fd.matches.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(fd.matches.begin(), fd.matches.end());
+  return findnext(fd);
+}
+
+int findnext(FindData& fd) {
+  if (fd.next >= fd.matches.size()) return -1;
+  fd.name = fd.matches[fd.next++];
+  fd.attrib = 0;
+  fd.size = 0;
+  struct stat st {};
+  if (::stat(fd.name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fd.attrib |= attr_directory;
+    if (fd.name[0] == '.') fd.attrib |= attr_hidden;
+    if (read_only(st)) fd.attrib |= attr_readonly;
+    fd.size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  }
+  return 0;
+}
+
+bool exists(const char* path) {
+  struct stat st {};
+  return path[0] != '\0' && ::stat(path, &st) == 0;
+}
+
+bool remove(const char* path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0;
+}
+
+int create_text(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  return add_handle(fd, true);
+}
+
+bool write_text(int handle, const void* data, std::size_t n) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr || !f->text_stream) return false;
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (f->len + 2 > f->buffer.size()) flush(*f);
+    if (p[i] == '\n') f->buffer[f->len++] = '\r';
+    f->buffer[f->len++] = p[i];
+  }
+  return !f->failed;
+}
+
+bool write_text(int handle, const char* s) {
+  return write_text(handle, s, std::strlen(s));
+}
+
+int open_read(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return add_handle(fd, false);
+}
+
+std::int32_t seek(int handle, std::int32_t offset, int whence) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return -1;
+  if (f->text_stream) flush(*f);
+  std::int64_t target = offset;
+  if (whence == seek_cur) {
+    target += f->text_stream ? ::lseek(f->fd.get(), 0, SEEK_CUR)
+                             : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
+  } else if (whence == seek_end) {
+    struct stat st {};
+    if (::fstat(f->fd.get(), &st) != 0) return -1;
+    target += st.st_size;
+  } else if (whence != seek_set) {
+    return -1;
+  }
+  if (target < 0 || target > 0x7FFFFFFF) return -1;
+  if (!f->text_stream && target >= f->buffer_at &&
+      target <= f->buffer_at + static_cast<std::int64_t>(f->len)) {
+    set_read_pos(handle, *f, static_cast<std::size_t>(target - f->buffer_at));
+    return static_cast<std::int32_t>(target);
+  }
+  if (::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
+  f->buffer_at = target;
+  f->len = 0;
+  if (!f->text_stream) set_read_pos(handle, *f, 0);
+  return static_cast<std::int32_t>(target);
+}
+
+std::int32_t filelength(int handle) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return -1;
+  if (f->text_stream) flush(*f);
+  struct stat st {};
+  if (::fstat(f->fd.get(), &st) != 0 || st.st_size > 0x7FFFFFFF) return -1;
+  return static_cast<std::int32_t>(st.st_size);
+}
+
+namespace detail {
+
+int read_slow(int handle, void* buffer, unsigned n) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr || f->text_stream) return -1;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t pos = read_pos(handle, *f);
+  unsigned done = 0;
+  while (done < n) {
+    if (pos == f->len) {
+      f->buffer_at += static_cast<std::int64_t>(f->len);
+      pos = f->len = 0;
+      ssize_t got;
+      do {
+        got = ::read(f->fd.get(), f->buffer.data(), f->buffer.size());
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        set_read_pos(handle, *f, 0);
+        return done > 0 ? static_cast<int>(done) : -1;
+      }
+      if (got == 0) break;
+      f->len = static_cast<std::size_t>(got);
+    }
+    const std::size_t take = std::min<std::size_t>(n - done, f->len - pos);
+    std::memcpy(out + done, f->buffer.data() + pos, take);
+    pos += take;
+    done += static_cast<unsigned>(take);
+  }
+  set_read_pos(handle, *f, pos);
+  return static_cast<int>(done);
+}
+
+}  // namespace detail
+
+bool close(int handle) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return false;
+  bool ok = flush(*f);
+  ok = f->fd.reset() && ok;
+  handles[static_cast<std::size_t>(handle - first_file_handle)].reset();
+  window(handle) = {};
+  return ok;
+}
+
+void close_all() {
+  for (std::size_t i = 0; i < handles.size(); ++i)
+    if (handles[i]) close(static_cast<int>(i) + first_file_handle);
+  handles.clear();
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,96 @@
+// DOS file services over the host file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pc::dos {
+
+// Search attributes and file attributes.
+inline constexpr std::uint8_t attr_readonly = 0x01;
+inline constexpr std::uint8_t attr_hidden = 0x02;
+inline constexpr std::uint8_t attr_system = 0x04;
+inline constexpr std::uint8_t attr_directory = 0x10;
+inline constexpr std::uint8_t attr_archive = 0x20;
+
+// What find first / find next return, and the state of the search (DOS keeps it in the DTA).
+struct FindData {
+  std::string name;  // the whole host name, never cut to 8.3
+  std::uint8_t attrib = 0;
+  std::uint32_t size = 0;
+
+  std::vector<std::string> matches;
+  std::size_t next = 0;
+};
+
+// Find first: searches the current directory for names matching `pattern` (DOS wildcards *
+// and ?, letter case ignored). Search attribute 0 finds ordinary files only; attr_directory
+// adds directories and attr_hidden adds hidden files (names starting with a dot). Matches come
+// in byte order of their names, the same on every search. Returns 0 and fills `fd`, or -1.
+int findfirst(const char* pattern, FindData& fd, std::uint8_t search_attrib);
+// Find next: the next match of the search that `fd` holds; 0, or -1 when none is left.
+int findnext(FindData& fd);
+// Whether `name` matches DOS wildcard `pattern`, letter case ignored.
+bool wildcard_match(const char* pattern, const char* name);
+
+// Whether a file or directory of that name exists.
+bool exists(const char* path);
+// Deletes a file; false when it cannot. As DOS deletes only files, anything else of that name
+// (a directory, a device such as /dev/full, a link) is left alone.
+bool remove(const char* path);
+
+// Handles. 0 to 4 are the standard handles; files opened here get 5 and up.
+inline constexpr int first_file_handle = 5;
+
+// Creates or truncates `path` as a text stream: every LF written goes to disk as CR LF, and no
+// other byte is changed. Returns a handle, or -1.
+int create_text(const char* path);
+// Writes `n` bytes to a text stream. False once any write to it has failed.
+bool write_text(int handle, const void* data, std::size_t n);
+bool write_text(int handle, const char* s);
+
+// Opens `path` for reading, untranslated (CR, LF and SUB are bytes like any other).
+int open_read(const char* path);
+inline constexpr int seek_set = 0;
+inline constexpr int seek_cur = 1;
+inline constexpr int seek_end = 2;
+// Sets the position; returns the new position or -1.
+std::int32_t seek(int handle, std::int32_t offset, int whence);
+// The file's length in bytes, or -1.
+std::int32_t filelength(int handle);
+// At most this many files are open at once, as DOS's FILES= setting limited them.
+inline constexpr int max_open_files = 64;
+
+namespace detail {
+// The unread part of each handle's read buffer, so that a one-byte read is a few instructions.
+struct ReadWindow {
+  const std::uint8_t* next = nullptr;
+  const std::uint8_t* end = nullptr;
+};
+inline ReadWindow read_windows[max_open_files];
+int read_slow(int handle, void* buffer, unsigned n);
+}  // namespace detail
+
+// Reads up to `n` bytes; returns how many (0 at the end of the file), or -1 on an error.
+inline int read(int handle, void* buffer, unsigned n) {
+  const auto i = static_cast<unsigned>(handle - first_file_handle);
+  if (n == 1 && i < max_open_files) {
+    detail::ReadWindow& w = detail::read_windows[i];
+    if (w.next != w.end) {
+      *static_cast<std::uint8_t*>(buffer) = *w.next++;
+      return 1;
+    }
+  }
+  return detail::read_slow(handle, buffer, n);
+}
+// Closes the handle, writing out what a text stream still holds. False when the handle was not
+// open or any write to it failed.
+bool close(int handle);
+
+// Closes every handle (the program ended).
+void close_all();
+
+}  // namespace pc::dos

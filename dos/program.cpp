@@ -1,0 +1,58 @@
+#include "dos/program.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "dos/console.h"
+#include "dos/files.h"
+#include "dos/heap.h"
+#include "pc/machine.h"
+#include "pc/regs.h"
+
+namespace pc {
+
+void start_dos() {
+  heap().reset();
+  dos::close_all();
+  set_interrupt_vector(0x21, int21);
+}
+
+void power_on(Host& host) {
+  machine().boot(host);
+  start_dos();
+}
+
+void exit(int status) {
+  throw ProgramExit{status};
+}
+
+void exit(int status, const char* message) {
+  throw ProgramExit{status, message};
+}
+
+int run(const std::function<void()>& entry, Host& host, const char* program_name) {
+  power_on(host);
+  int status = 0;
+  std::string message;
+  try {
+    entry();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+    message = e.message;
+  } catch (const std::exception& e) {
+    status = host_error_status;
+    message = e.what();
+    // The host gives the terminal back before the message, so that it stays in view; the
+    // program's files are closed after, as they would be by DOS once the program is gone.
+    host.finish(status);
+    std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+    dos::close_all();
+    return status;
+  }
+  dos::close_all();
+  host.finish(status);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+  return status;
+}
+
+}  // namespace pc

@@ -1,0 +1,32 @@
+// DOS running a program: its start on a booted machine, its end with an exit status.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pc/host.h"
+#include "pc/program_exit.h"
+
+namespace pc {
+
+// DOS starts on the machine just booted: an empty heap, no open files, its services on
+// interrupt 21h.
+void start_dos();
+// Boots the machine attached to `host` and starts DOS on it, as run() does before the entry:
+// for tests and tools that call a program's routines one by one.
+void power_on(Host& host);
+
+// Ends the program with `status`: unwinds to run(), which gives the terminal back and makes
+// `status` the process's exit status.
+[[noreturn]] void exit(int status);
+// The same for a program that cannot go on: `message` says why, on standard error once the
+// terminal is given back, so that it stays in view.
+[[noreturn]] void exit(int status, const char* message);
+
+// Runs `entry` as a program on a freshly booted machine attached to `host` and returns its exit
+// status: 0 when the entry returns, the status given to exit(), or `host_error_status` after a
+// HostError, whose message goes to standard error. Every file the program left open is closed.
+inline constexpr int host_error_status = 2;
+int run(const std::function<void()>& entry, Host& host, const char* program_name);
+
+}  // namespace pc

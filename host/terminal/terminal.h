@@ -1,0 +1,104 @@
+// The terminal host: the emulated screen, cursor and keyboard in a real terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/redirected_input.h"
+#include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_graphics.h"
+#include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_presenter.h"
+#include "host/terminal/terminal_probe.h"
+#include "host/terminal/terminal_session.h"
+#include "pc/host.h"
+
+namespace pc {
+
+struct TerminalConfig {
+  int input_fd = 0;   // where the terminal's keys and answers come from
+  int output_fd = 1;  // the terminal
+  // Standard input that is no terminal: the keyboard reads it instead (keys typed at the
+  // terminal are then dropped).
+  std::optional<int> redirected_fd;
+  EnvLookup env = process_env();
+  // Print the last text screen onto the normal screen once the program ends (the viewer).
+  bool keep_last_screen = false;
+  // How long to wait for the terminal's answers at start.
+  std::chrono::milliseconds probe_timeout{300};
+};
+
+class TerminalHost : public Host {
+ public:
+  // Takes the terminal: raw input, its cursor position asked on the normal screen, then the
+  // alternate screen, where it is asked what it can do.
+  explicit TerminalHost(TerminalConfig config);
+  ~TerminalHost() override;
+
+  // False when the output is no terminal that could be taken.
+  bool ok() const { return session_.ok(); }
+  const TerminalCaps& caps() const { return caps_; }
+
+  // Host
+  void started(Machine& machine) override;
+  void poll_input() override;
+  void wait_for_key(std::string_view where) override;
+  bool input_redirected() const override;
+  bool input_ended() const override;
+  std::chrono::nanoseconds now() override;
+  void wait_until(std::chrono::nanoseconds t) override;
+  void finish(int status) override;
+
+ private:
+  void probe();
+  std::string give_back_bytes() const;
+  void measure();
+  void service(std::chrono::nanoseconds t);
+  void read_input(std::chrono::nanoseconds t);
+  // Blocks until input, a signal or `until` (none: no limit).
+  void sleep(std::optional<std::chrono::nanoseconds> until);
+  void present(std::chrono::nanoseconds t, bool forced);
+  void present_text(std::chrono::nanoseconds t);
+  void present_graphics(std::chrono::nanoseconds t, bool forced);
+  void show_notice(int rows_needed);
+  // The moment something on screen changes by itself (blink, a held-back graphics frame).
+  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
+  void write_out(const std::string& bytes);
+
+  TerminalConfig config_;
+  Machine* machine_ = nullptr;  // the machine served, from its boot on
+  TerminalSession session_;
+  TerminalCaps caps_;
+  std::optional<ProbeAnswers::Position> start_cursor_;
+  std::unique_ptr<KeyDecoder> keys_;
+  std::optional<RedirectedInput> redirected_;
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<GraphicsEncoder> graphics_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+
+  // Key tests between two looks at the terminal, adjusted so that they come about once a
+  // millisecond however fast the program tests.
+  std::uint32_t stride_ = 1;
+  std::chrono::nanoseconds last_service_{0};
+
+  int columns_ = 80;
+  int rows_ = 25;
+  bool output_dead_ = false;
+  bool given_back_ = false;
+  bool ended_by_signal_ = false;  // Ctrl-C, SIGTERM, SIGHUP: no closing screen
+  bool held_back_ = false;        // a frame waits for the frame rate
+  std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
+  std::chrono::nanoseconds last_graphics_{-std::chrono::hours(1)};
+  std::uint64_t graphics_generation_ = ~0ull;
+  bool graphics_shown_ = false;
+  int notice_for_ = 0;        // rows the notice on screen asks for; 0 when none
+  int resize_asked_for_ = 0;  // rows asked of the terminal once
+  std::string frame_;
+  std::vector<std::uint16_t> decoded_;
+};
+
+}  // namespace pc

@@ -1,0 +1,175 @@
+#include "host/terminal/terminal_graphics.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+
+#include "host/terminal/terminal_colors.h"
+#include "pc/video.h"
+
+namespace pc {
+
+namespace {
+
+// What a cell measures when the terminal does not say: a common 10 × 20 font.
+constexpr int default_cell_width = 10;
+constexpr int default_cell_height = 20;
+
+ChafaCanvasMode canvas_mode(ColorMode colors) {
+  switch (colors) {
+    case ColorMode::direct:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColorMode::indexed256:
+      return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 that terminals restyle
+    case ColorMode::ansi16:
+    case ColorMode::ansi16_bold:
+      return CHAFA_CANVAS_MODE_INDEXED_16;
+  }
+  return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
+  switch (mode) {
+    case PixelMode::sixel:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case PixelMode::kitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case PixelMode::iterm2:
+      return CHAFA_PIXEL_MODE_ITERM2;
+    case PixelMode::none:
+      break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+void append_cup(int row, int column, std::string& out) {
+  out += "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+}  // namespace
+
+struct GraphicsEncoder::Chafa {
+  ChafaTermInfo* term = nullptr;
+  ChafaSymbolMap* symbols = nullptr;
+  ChafaCanvasConfig* config = nullptr;
+  ChafaCanvas* canvas = nullptr;
+  ~Chafa() {
+    if (canvas) chafa_canvas_unref(canvas);
+    if (config) chafa_canvas_config_unref(config);
+    if (symbols) chafa_symbol_map_unref(symbols);
+    if (term) chafa_term_info_unref(term);
+  }
+};
+
+GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
+    : caps_(caps), chafa_(std::make_unique<Chafa>()) {
+  if (caps_.cell_width <= 0 || caps_.cell_height <= 0) {
+    caps_.cell_width = default_cell_width;
+    caps_.cell_height = default_cell_height;
+  }
+  // One thread: chafa's pool starts threads for every frame, which cost more than a frame of
+  // this size takes to encode (the title's 30 frames a second kept a core busy).
+  chafa_set_n_threads(1);
+  // chafa's own detection reads the environment only; the sequences of every mode come from
+  // its fallback table, and the mode to use is set from the probe.
+  gchar** envp = g_get_environ();
+  ChafaTermDb* db = chafa_term_db_get_default();
+  chafa_->term = chafa_term_db_detect(db, envp);
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+  chafa_term_info_supplement(chafa_->term, fallback);
+  chafa_term_info_unref(fallback);
+  g_strfreev(envp);
+
+  chafa_->symbols = chafa_symbol_map_new();
+  // The Linux console's font has the CP437 blocks only.
+  chafa_symbol_map_add_by_tags(
+      chafa_->symbols,
+      caps_.linux_console
+          ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                         CHAFA_SYMBOL_TAG_HALF)
+          : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                         CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
+                                         CHAFA_SYMBOL_TAG_QUAD));
+  rgba_.resize(static_cast<std::size_t>(graphics_width) * graphics_height * 4);
+}
+
+GraphicsEncoder::~GraphicsEncoder() = default;
+
+GraphicsEncoder::Placement GraphicsEncoder::place(int columns, int rows) const {
+  const double cw = caps_.cell_width;
+  const double ch = caps_.cell_height;
+  Placement p;
+  // Pixels keep off the last row, where a sixel image reaching the bottom would scroll.
+  const int usable_rows = pixels() ? std::max(1, rows - 1) : rows;
+  const double scale = std::min(columns * cw / graphics_width, usable_rows * ch / graphics_height);
+  p.columns = std::clamp(static_cast<int>(graphics_width * scale / cw + 0.5), 1, columns);
+  p.rows = std::clamp(static_cast<int>(graphics_height * scale / ch + 0.5), 1, usable_rows);
+  p.column = (columns - p.columns) / 2;
+  p.row = (usable_rows - p.rows) / 2;
+  return p;
+}
+
+void GraphicsEncoder::make_canvas(const Placement& p) {
+  if (chafa_->canvas) chafa_canvas_unref(chafa_->canvas);
+  if (chafa_->config) chafa_canvas_config_unref(chafa_->config);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, p.columns, p.rows);
+  chafa_canvas_config_set_cell_geometry(config, caps_.cell_width, caps_.cell_height);
+  chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps_.colors));
+  chafa_canvas_config_set_pixel_mode(config, chafa_pixel_mode(caps_.pixels));
+  chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_->config = config;
+  chafa_->canvas = chafa_canvas_new(config);
+  placement_ = p;
+}
+
+void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int columns, int rows,
+                            bool repaint_border, std::string& out) {
+  if (columns <= 0 || rows <= 0) return;
+  const Placement p = place(columns, rows);
+  if (!chafa_->canvas || !(p == placement_)) make_canvas(p);
+
+  for (std::size_t i = 0; i < framebuffer.size() && i * 4 < rgba_.size(); ++i) {
+    const std::uint32_t rgb = vga_palette[framebuffer[i] & 0x0F];
+    rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
+    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
+    rgba_[i * 4 + 3] = 0xFF;
+  }
+  chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
+                               graphics_width, graphics_height, graphics_width * 4);
+  GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
+  const std::string_view image(printed->str, printed->len);
+
+  if (repaint_border) {
+    // Black around the picture, painted cell by cell.
+    Pen pen;
+    const ColorCodes colors(caps_.colors);
+    out += "\x1B[0m";
+    for (int r = 0; r < rows; ++r) {
+      append_cup(r, 0, out);
+      colors.select(0, 0, pen, out);
+      out.append(static_cast<std::size_t>(columns), ' ');
+    }
+  }
+  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d\x1B\\";  // the previous frame goes
+  if (pixels()) {
+    append_cup(p.row, p.column, out);
+    out += image;
+  } else {
+    // One row of symbols a line: each put in its place, since the terminal is in raw output.
+    std::size_t start = 0;
+    for (int r = 0; r < p.rows && start <= image.size(); ++r) {
+      std::size_t end = image.find('\n', start);
+      if (end == std::string_view::npos) end = image.size();
+      append_cup(p.row + r, p.column, out);
+      out += image.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  out += "\x1B[0m";
+  g_string_free(printed, TRUE);
+}
+
+}  // namespace pc

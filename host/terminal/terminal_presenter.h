@@ -1,0 +1,85 @@
+// Text frames for the terminal: video memory → changed cells → escape codes, in one string.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_colors.h"
+
+namespace pc {
+
+// The emulated hardware cursor as the terminal should show it.
+struct TerminalCursor {
+  bool visible = false;
+  bool block = false;  // else an underline
+  int row = 0;
+  int column = 0;
+  bool operator==(const TerminalCursor&) const = default;
+};
+
+inline constexpr int text_columns = 80;
+inline constexpr int max_text_rows = 50;
+
+class Presenter {
+ public:
+  // `terminal_columns` matters only at the right edge: an 80-column terminal wraps there.
+  Presenter(const TerminalCaps& caps, int terminal_columns);
+
+  // What the terminal shows is unknown (first frame, resize, after other output): the next
+  // frame clears it and paints every cell.
+  void invalidate() { valid_ = false; }
+  void set_terminal_columns(int columns);
+
+  // Appends to `out` what makes the terminal show `cells` (`rows` × 80 cells of character and
+  // attribute) and `cursor`: only the cells that differ from the last frame, each as its
+  // glyph, colour codes only where the colour changes; a large frame inside a synchronized
+  // update where the terminal has one. Blinking characters are shown or hidden by `blink_visible`.
+  // Appends nothing when nothing changed.
+  void frame(const std::uint8_t* cells, int rows, bool blink_visible, const TerminalCursor& cursor,
+             std::string& out);
+
+  // Whether the last frame holds a visible character that blinks.
+  bool blinking() const { return blinking_; }
+
+ private:
+  // A cell as it looks: glyph byte (blanks folded to 20h) above the attribute without blink.
+  using Look = std::uint16_t;
+  static constexpr Look unknown = 0xFFFF;
+
+  void move_to(int row, int column, std::string& out);
+  void put(Look look, std::string& out);
+
+  ColorCodes colors_;
+  bool synchronized_;
+  bool cursor_shape_;
+  int terminal_columns_;
+
+  bool valid_ = false;
+  int rows_ = 0;
+  std::array<Look, text_columns * max_text_rows> shown_{};
+  bool blinking_ = false;
+
+  // The terminal's state after what has been written so far.
+  Pen pen_;
+  int row_ = -1;  // the cursor; -1 when unknown
+  int column_ = -1;
+  bool wrap_pending_ = false;  // the cursor sits on the last column, the next glyph wraps
+  int cursor_visible_ = -1;
+  int cursor_block_ = -1;
+};
+
+// The screen printed as lines of coloured glyphs, for the normal screen once the program has
+// left the alternate one: rows 0..last_row, every character visible, colours reset at each
+// line end.
+std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode);
+
+// The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
+struct Glyph {
+  char bytes[4];
+  int size;
+};
+const Glyph& glyph(std::uint8_t b);
+
+}  // namespace pc

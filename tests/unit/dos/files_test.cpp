@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "booted.h"
+#include "dos/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a fresh, empty current directory.
+class InTempDir : public Booted {
+ protected:
+  InTempDir() {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("pc_files_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  ~InTempDir() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void touch(const std::string& name, const std::string& content = "x") {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  static std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::vector<std::string> find_all(const char* pattern, std::uint8_t attrib = 0) {
+    std::vector<std::string> names;
+    pc::dos::FindData fd;
+    for (int rc = pc::dos::findfirst(pattern, fd, attrib); rc == 0; rc = pc::dos::findnext(fd))
+      names.push_back(fd.name);
+    return names;
+  }
+
+ private:
+  fs::path old_, dir_;
+  static inline int counter_ = 0;
+};
+
+TEST_F(InTempDir, SearchIgnoresCaseAndFindsOrdinaryFilesOnlyInByteOrder) {
+  for (const char* n : {"c.Ans", "a.ans", "B.ANS", ".e.ans", "f.ansi", "g.an", "hans"}) touch(n);
+  fs::create_directory("d.ans");
+  const std::vector<std::string> want = {"B.ANS", "a.ans", "c.Ans"};
+  EXPECT_EQ(find_all("*.ANS"), want);
+  EXPECT_EQ(find_all("*.ans"), want);
+  EXPECT_EQ(find_all("*.ANS"), want) << "the same order every time";
+  const std::vector<std::string> with_dirs = {"B.ANS", "a.ans", "c.Ans", "d.ans"};
+  EXPECT_EQ(find_all("*.ANS", pc::dos::attr_directory), with_dirs);
+}
+
+TEST_F(InTempDir, ALongNameComesBackWhole) {
+  const std::string name = std::string(36, 'n') + ".ans";
+  ASSERT_EQ(name.size(), 40u);
+  touch(name);
+  EXPECT_EQ(find_all("*.ANS"), std::vector<std::string>{name});
+}
+
+TEST_F(InTempDir, SearchWithNoMatchFails) {
+  pc::dos::FindData fd;
+  EXPECT_EQ(pc::dos::findfirst("*.ANS", fd, 0), -1);
+}
+
+TEST(Wildcards, DosPatterns) {
+  EXPECT_TRUE(pc::dos::wildcard_match("*.ANS", "x.ans"));
+  EXPECT_TRUE(pc::dos::wildcard_match("*.ANS", ".ans"));
+  EXPECT_FALSE(pc::dos::wildcard_match("*.ANS", "x.ansi"));
+  EXPECT_TRUE(pc::dos::wildcard_match("?.ANS", "q.ans"));
+  EXPECT_FALSE(pc::dos::wildcard_match("?.ANS", "qq.ans"));
+  EXPECT_TRUE(pc::dos::wildcard_match("*.*", "noext"));
+  EXPECT_TRUE(pc::dos::wildcard_match("A*B", "aXYZb"));
+}
+
+TEST_F(InTempDir, TextStreamWritesLfAsCrLfAndEveryOtherByteUnchanged) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  const int h = pc::dos::create_text("OUT.TXT");
+  ASSERT_GE(h, pc::dos::first_file_handle);
+  ASSERT_TRUE(pc::dos::write_text(h, all.data(), all.size()));
+  ASSERT_TRUE(pc::dos::close(h));
+  std::string want = all.substr(0, 10) + "\r\n" + all.substr(11);
+  EXPECT_EQ(slurp("OUT.TXT"), want);
+}
+
+TEST_F(InTempDir, CreateTruncatesAnExistingFile) {
+  touch("OLD.ANS", std::string(5000, 'z'));
+  const int h = pc::dos::create_text("OLD.ANS");
+  ASSERT_TRUE(pc::dos::write_text(h, "new\n"));
+  ASSERT_TRUE(pc::dos::close(h));
+  EXPECT_EQ(slurp("OLD.ANS"), "new\r\n");
+}
+
+TEST_F(InTempDir, CreateFailsWhereNoFileCanBe) {
+  fs::create_directory("ADIR");
+  EXPECT_EQ(pc::dos::create_text(""), -1);
+  EXPECT_EQ(pc::dos::create_text("ADIR"), -1);
+  EXPECT_EQ(pc::dos::create_text("NOWHERE/X.ANS"), -1);
+}
+
+TEST_F(InTempDir, AFullDiskIsReportedAtTheLatestByClose) {
+  const int h = pc::dos::create_text("/dev/full");
+  ASSERT_GE(h, 0);
+  pc::dos::write_text(h, "some text\n");
+  EXPECT_FALSE(pc::dos::close(h));
+}
+
+TEST_F(InTempDir, ReadingOneByteARequestSeekAndLength) {
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += static_cast<char>(i * 7);
+  touch("BIG.ANS", content);
+  const int h = pc::dos::open_read("BIG.ANS");
+  ASSERT_GE(h, pc::dos::first_file_handle);
+  EXPECT_EQ(pc::dos::filelength(h), 200000);
+  std::string got;
+  unsigned char b;
+  while (pc::dos::read(h, &b, 1) == 1) got += static_cast<char>(b);
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(pc::dos::read(h, &b, 1), 0);
+  EXPECT_EQ(pc::dos::seek(h, 70000, pc::dos::seek_set), 70000);
+  ASSERT_EQ(pc::dos::read(h, &b, 1), 1);
+  EXPECT_EQ(b, static_cast<unsigned char>(70000 * 7));
+  EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0);
+  ASSERT_EQ(pc::dos::read(h, &b, 1), 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0);
+  std::string in_blocks(content.size(), '\0');
+  EXPECT_EQ(pc::dos::read(h, in_blocks.data(), 150000), 150000);
+  EXPECT_EQ(pc::dos::read(h, in_blocks.data() + 150000, 150000), 50000);
+  EXPECT_EQ(in_blocks, content) << "a read of many bytes gives what is left, then 0";
+  EXPECT_TRUE(pc::dos::close(h));
+  EXPECT_FALSE(pc::dos::close(h)) << "a closed handle is gone";
+  EXPECT_EQ(pc::dos::read(h, &b, 1), -1);
+}
+
+TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
+  fs::create_directory("D.ANS");
+  EXPECT_EQ(pc::dos::open_read("MISSING.ANS"), -1);
+  EXPECT_EQ(pc::dos::open_read("D.ANS"), -1);
+  EXPECT_TRUE(pc::dos::exists("D.ANS"));
+  EXPECT_FALSE(pc::dos::exists("MISSING.ANS"));
+  EXPECT_FALSE(pc::dos::exists(""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InTempDir, AReadOnlyFileIsNeitherReplacedNorTruncatedEvenForRoot) {
+  touch("KEEP.ANS", "old content");
+  ::chmod("KEEP.ANS", 0444);
+  EXPECT_EQ(pc::dos::create_text("KEEP.ANS"), -1);
+  EXPECT_EQ(slurp("KEEP.ANS"), "old content");
+  EXPECT_EQ(find_all("KEEP.ANS").size(), 1u);
+  pc::dos::FindData fd;
+  ASSERT_EQ(pc::dos::findfirst("KEEP.ANS", fd, 0), 0);
+  EXPECT_NE(fd.attrib & pc::dos::attr_readonly, 0);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// A test fixture: a freshly booted PC on the headless host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "dos/program.h"
+#include "host/headless.h"
+#include "pc/machine.h"
+
+// The machine booted, and DOS started on it, as for a program.
+class Booted : public ::testing::Test {
+ protected:
+  Booted() { pc::power_on(host); }
+
+  pc::Machine& m() { return pc::machine(); }
+  pc::HeadlessHost host;
+};
