@@ -24,8 +24,7 @@ void Clock::advance(Duration d) {
   deadline_ += d;
 }
 
-void Clock::delay(unsigned ms) {
-  if (ms == 0 || host_ == nullptr) return;
+void Clock::wait(unsigned ms) {
   advance(std::chrono::milliseconds(ms));
   host_->wait_until(deadline_);
 }

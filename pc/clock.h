@@ -18,7 +18,10 @@ class Clock {
   // Waits `ms` milliseconds after the previous deadline, so that n waits of m ms take n·m ms
   // however long the work between them took. A deadline left far behind (the program waited
   // for a key, or the host stalled) is given up and counted from now.
-  void delay(unsigned ms);
+  // A wait of 0 returns at once, and costs a caller that waits after every step nothing.
+  void delay(unsigned ms) {
+    if (ms != 0 && host_ != nullptr) wait(ms);
+  }
   // The work just done took `d` on a period PC: waits as needed so that it takes as long here.
   void spend(Duration d);
   // Forget the running deadline: the next delay counts from now.
@@ -27,6 +30,7 @@ class Clock {
   Duration now() const;
 
  private:
+  void wait(unsigned ms);
   void advance(Duration d);
 
   Host* host_ = nullptr;

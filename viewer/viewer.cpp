@@ -327,7 +327,10 @@ void paint(int f) {
   // One byte a read request, as the run time's read() gives it; false when none comes.
   auto getb = [&](std::uint8_t& b) {
     ++cnt;
-    return pc::dos::read(f, &b, 1) == 1;
+    std::uint8_t got;
+    if (pc::dos::read(f, &got, 1) != 1) return false;
+    b = got;
+    return true;
   };
   auto newline = [&] {
     if (y < last_row) [[likely]]
@@ -335,15 +338,6 @@ void paint(int f) {
     else
       scroll_up(1);
     lines = i16(lines + 1);
-  };
-  // Closes the parameter being read: the low 16 bits of the decimal value of its digits go to
-  // arg[an]; parameters past the 15th are dropped.
-  auto param = [&] {
-    s[apn] = '\0';
-    std::uint16_t v = 0;
-    for (const char* d = s; *d != '\0'; ++d) v = static_cast<std::uint16_t>(v * 10 + (*d - '0'));
-    if (an < 15) arg[an++] = static_cast<std::int16_t>(v);
-    apn = 0;
   };
 
   while (cnt < l && done == 0) {
@@ -368,14 +362,19 @@ void paint(int f) {
           }
           if (fin >= '0' && fin <= '9') {
             if (apn < 40) s[apn++] = static_cast<char>(fin);
-          } else if (fin == ';') {
-            param();
-          } else {
-            break;
+            continue;
           }
+          // ";" or the final byte closes the parameter being read: the low 16 bits of the
+          // decimal value of its digits go to arg[an]; parameters past the 15th are dropped.
+          s[apn] = '\0';
+          std::uint16_t v = 0;
+          for (const char* d = s; *d != '\0'; ++d)
+            v = static_cast<std::uint16_t>(v * 10 + (*d - '0'));
+          if (an < 15) arg[an++] = static_cast<std::int16_t>(v);
+          apn = 0;
+          if (fin != ';') break;
         }
         if (!cut) {
-          param();
           const std::int16_t n0 = arg[0];
           std::int16_t n = n0;
           if ((fin == 'A' || fin == 'B' || fin == 'C' || fin == 'D') && n == 0) n = 1;

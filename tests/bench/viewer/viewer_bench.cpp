@@ -48,9 +48,13 @@ std::string block_of(bool art) {
 
 // A file of `bytes` of art or text in the temporary directory.
 std::string bench_file(long bytes, bool art) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("viewer_bench_" + std::to_string(::getpid()) + "_" + std::to_string(bytes) +
-                     (art ? "_art.ans" : "_text.ans"));
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string under LTO.
+  std::string name = "viewer_bench_";
+  name += std::to_string(::getpid());
+  name += '_';
+  name += std::to_string(bytes);
+  name += art ? "_art.ans" : "_text.ans";
+  const auto path = std::filesystem::temp_directory_path() / name;
   const std::string block = block_of(art);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   for (long left = bytes; left > 0; left -= static_cast<long>(block.size()))
