@@ -86,24 +86,6 @@ bool ColorCodes::bold_differs(int fg, const Pen& pen) const {
   return mode_ == ColorMode::ansi16_bold && pen.bold != (fg >= 8 ? 1 : 0);
 }
 
-std::size_t ColorCodes::select_cost(int fg, int bg, const Pen& pen) const {
-  std::size_t n = 0;
-  int parts = 0;
-  if (bold_differs(fg, pen)) {
-    n += fg >= 8 ? 1 : 2;  // "1" or "22"
-    ++parts;
-  }
-  if (fg_differs(fg, pen)) {
-    n += fg_[static_cast<std::size_t>(fg)].size();
-    ++parts;
-  }
-  if (bg != pen.bg) {
-    n += bg_[static_cast<std::size_t>(bg)].size();
-    ++parts;
-  }
-  return parts == 0 ? 0 : n + static_cast<std::size_t>(parts - 1) + 3;  // ESC [ ... m
-}
-
 void ColorCodes::select(int fg, int bg, Pen& pen, std::string& out) const {
   const bool bold = bold_differs(fg, pen);
   const bool new_fg = fg_differs(fg, pen);

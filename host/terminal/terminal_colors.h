@@ -32,8 +32,6 @@ class ColorCodes {
   // Appends the one SGR sequence that takes `pen` to foreground `fg` (0..15) and background
   // `bg` (0..15), naming only what changes; nothing when the pen has them already.
   void select(int fg, int bg, Pen& pen, std::string& out) const;
-  // Its length, without writing it.
-  std::size_t select_cost(int fg, int bg, const Pen& pen) const;
 
  private:
   bool fg_differs(int fg, const Pen& pen) const;

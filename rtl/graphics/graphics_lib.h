@@ -133,8 +133,4 @@ int getpixel(int x, int y);
 // The time a period PC took to write one pixel.
 extern const std::int64_t pixel_cost_ns;
 
-// Test hooks: the next initgraph, or the next registerbgifont, fails with `errorcode`.
-void fail_next_initgraph(int errorcode);
-void fail_next_registerbgifont(int errorcode);
-
 }  // namespace pc

@@ -46,7 +46,4 @@ void draw_line(int x1, int y1, int x2, int y2, std::uint8_t color);
 // The time the pixels written took on a period PC, and a redraw for the host.
 void flush();
 
-inline constexpr int width = 640;
-inline constexpr int height = 480;
-
 }  // namespace pc::gfx

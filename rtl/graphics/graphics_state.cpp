@@ -2,6 +2,7 @@
 #include "graphics_lib_internal.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
+#include "rtl/graphics/graphics_faults.h"
 
 namespace pc {
 
@@ -160,8 +161,8 @@ void setfillstyle(int pattern, int color) {
 }
 
 int getpixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= gfx::width || y >= gfx::height) return 0;
-  return machine().video.framebuffer()[static_cast<std::size_t>(y * gfx::width + x)];
+  if (x < 0 || y < 0 || x >= graphics_width || y >= graphics_height) return 0;
+  return machine().video.framebuffer()[static_cast<std::size_t>(y * graphics_width + x)];
 }
 
 void fail_next_initgraph(int errorcode) {

@@ -3,6 +3,7 @@
 
 #include "appgen_fixture.h"
 #include "rtl/console/console_lib.h"
+#include "rtl/graphics/graphics_faults.h"
 #include "rtl/graphics/graphics_lib.h"
 
 namespace appgen_test {

@@ -4,6 +4,7 @@
 #include "dos/program.h"
 #include "graphics_fixture.h"
 #include "pc/video.h"
+#include "rtl/graphics/graphics_faults.h"
 
 namespace {
 
