@@ -41,14 +41,19 @@ std::string art_row(unsigned n) {
 // 64 KiB of art rows, or of plain text: rows of 78 letters and CR LF, every byte a character.
 std::string block_of(bool art) {
   std::string block;
-  for (unsigned n = 0; block.size() < (1u << 16); ++n)
-    block += art ? art_row(n) : std::string(78, static_cast<char>('a' + n % 26)) + "\r\n";
+  for (unsigned n = 0; block.size() < (1u << 16); ++n) {
+    if (art) {
+      block += art_row(n);
+    } else {
+      block.append(78, static_cast<char>('a' + n % 26));
+      block += "\r\n";
+    }
+  }
   return block;
 }
 
 // A file of `bytes` of art or text in the temporary directory.
 std::string bench_file(long bytes, bool art) {
-  // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string under LTO.
   std::string name = "viewer_bench_";
   name += std::to_string(::getpid());
   name += '_';
