@@ -109,6 +109,14 @@ void BM_PaintDelay0(benchmark::State& state) {
 BENCHMARK(BM_PaintDelay0)->Args({1000, 1})->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintDelay0)->Args({100'000'000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintDelay0)->Args({100'000'000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+// The speed, as the median of runs on 20 MB: a busy machine slows single runs a lot.
+BENCHMARK(BM_PaintDelay0)
+    ->Args({20'000'000, 1})
+    ->Args({20'000'000, 0})
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs `effect` once on the real clock and reports how far its length is from `want_s`.
 template <typename Effect>
