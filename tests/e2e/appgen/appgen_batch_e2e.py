@@ -90,6 +90,18 @@ def main():
             check("whole: bytes", got == application(b"APPLY.ANS", answers), got)
 
     with tempfile.TemporaryDirectory() as d:
+        # Control bytes in answers are stored and written byte for byte: Esc, Tab, 01h, 7Fh.
+        control = [b"\x1b[31mred", b"a\tb", b"\x01", b"\x7f", b"\x1b", b"\t\t", b"x\x01\x7fy",
+                   b"", b"%s%d", b"\x1b[0m\x7f", b"end"]
+        p = run(d, b"\n" + b"".join(a + b"\n" for a in control) + b"ctl.ans\n")
+        check("control: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("control: files", files(d) == ["CTL.ANS"], files(d))
+        if files(d) == ["CTL.ANS"]:
+            with open(os.path.join(d, "CTL.ANS"), "rb") as f:
+                got = f.read()
+            check("control: bytes", got == application(b"CTL.ANS", control), got)
+
+    with tempfile.TemporaryDirectory() as d:
         # The file exists: a "y" replaces it.
         with open(os.path.join(d, "OLD.ANS"), "wb") as f:
             f.write(b"x" * 3000)
