@@ -129,6 +129,44 @@ bool match_from(const char* p, const char* n) {
   }
 }
 
+bool same_name_any_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (fold(*a) != fold(*b)) return false;
+  return *a == *b;
+}
+
+// The entry of `folder` that `name` stands for: `name` itself when the folder holds it, else the
+// one entry that differs from it only in letter case; with none or several, `name` as written.
+std::string entry_name(const std::string& folder, const std::string& name) {
+  struct stat st {};
+  const std::string as_written = folder.empty() ? name : folder + name;
+  if (name.empty() || name == "." || name == ".." || ::lstat(as_written.c_str(), &st) == 0)
+    return name;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return name;
+  std::string found;
+  int matches = 0;
+  while (const dirent* e = ::readdir(dir))
+    if (same_name_any_case(e->d_name, name.c_str()) && ++matches == 1) found = e->d_name;
+  ::closedir(dir);
+  return matches == 1 ? found : name;
+}
+
+// The host path that a DOS path stands for. DOS ignored letter case, so each part of the path
+// that the host does not hold as written stands for the one entry that matches it in any case.
+std::string host_name(const char* path) {
+  std::string resolved;
+  const char* part = path;
+  for (;;) {
+    const char* slash = std::strchr(part, '/');
+    const std::string name = slash == nullptr ? part : std::string(part, slash);
+    resolved += entry_name(resolved, name);
+    if (slash == nullptr) return resolved;
+    resolved += '/';
+    part = slash + 1;
+  }
+}
+
 }  // namespace
 
 bool wildcard_match(const char* pattern, const char* name) {
@@ -173,18 +211,20 @@ int findnext(FindData& fd) {
 
 bool exists(const char* path) {
   struct stat st {};
-  return path[0] != '\0' && ::stat(path, &st) == 0;
+  return path[0] != '\0' && ::stat(host_name(path).c_str(), &st) == 0;
 }
 
 bool remove(const char* path) {
+  const std::string name = host_name(path);
   struct stat st {};
-  return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0;
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(name.c_str()) == 0;
 }
 
 int create_text(const char* path) {
+  const std::string name = host_name(path);
   struct stat st {};
-  if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   return add_handle(fd, true);
 }

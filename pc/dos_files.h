@@ -37,6 +37,10 @@ int findnext(FindData& fd);
 // Whether `name` matches DOS wildcard `pattern`, letter case ignored.
 bool wildcard_match(const char* pattern, const char* name);
 
+// Names are matched as DOS matched them, letter case ignored: where the folder does not hold a
+// name as written but holds exactly one entry that differs from it only in case, the name
+// stands for that entry (exists, remove and create_text).
+
 // Whether a file or directory of that name exists.
 bool exists(const char* path);
 // Deletes a file; false when it cannot. As DOS deletes only files, anything else of that name
@@ -47,7 +51,8 @@ bool remove(const char* path);
 inline constexpr int first_file_handle = 5;
 
 // Creates or truncates `path` as a text stream: every LF written goes to disk as CR LF, and no
-// other byte is changed. Returns a handle, or -1.
+// other byte is changed. An existing file keeps its name, whatever the case `path` gives it.
+// Returns a handle, or -1.
 int create_text(const char* path);
 // Writes `n` bytes to a text stream. False once any write to it has failed.
 bool write_text(int handle, const void* data, std::size_t n);

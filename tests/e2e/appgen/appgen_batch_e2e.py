@@ -113,6 +113,18 @@ def main():
         check("overwrite: 702 bytes and the name and number", len(got) == 702 + 7 + len(PHONE))
 
     with tempfile.TemporaryDirectory() as d:
+        # The file exists in lower case: the name OLD.ANS is that file, as on DOS. The question
+        # comes ("n" asks again), then a "y" replaces it under its own name, no second file.
+        with open(os.path.join(d, "old.ans"), "wb") as f:
+            f.write(b"x" * 3000)
+        p = run(d, b"\n" + b"\n" * 11 + b"OLD.ANS\nnOld.Ans\ny")
+        check("any case: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("any case: files", files(d) == ["old.ans"], files(d))
+        with open(os.path.join(d, "old.ans"), "rb") as f:
+            got = f.read()
+        check("any case: bytes", got == application(b"OLD.ANS", [b""] * 11), got[:80])
+
+    with tempfile.TemporaryDirectory() as d:
         # The input ends before any name could be saved: a clear message, a failure, no file.
         p = run(d, b"\nonly a handle\n")
         check("ended: status", p.returncode != 0 and p.returncode != 2, p.returncode)

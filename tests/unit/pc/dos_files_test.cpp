@@ -103,6 +103,29 @@ TEST_F(InTempDir, CreateTruncatesAnExistingFile) {
   EXPECT_EQ(slurp("OLD.ANS"), "new\r\n");
 }
 
+TEST_F(InTempDir, NamesStandForAnExistingFileWhateverTheirCase) {
+  touch("old.ans", std::string(5000, 'z'));
+  fs::create_directory("sub");
+  touch("sub/Pic.Ans");
+  EXPECT_TRUE(pc::dos::exists("OLD.ANS"));
+  EXPECT_TRUE(pc::dos::exists("SUB/PIC.ANS"));
+  EXPECT_TRUE(pc::dos::exists("Sub"));
+  // Creating truncates that file under its own name; no second file comes beside it.
+  const int h = pc::dos::create_text("OLD.ANS");
+  ASSERT_TRUE(pc::dos::write_text(h, "new\n"));
+  ASSERT_TRUE(pc::dos::close(h));
+  EXPECT_EQ(slurp("old.ans"), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+  EXPECT_TRUE(pc::dos::remove("Old.Ans"));
+  EXPECT_FALSE(fs::exists("old.ans"));
+
+  // Two names differing only in case: a third spelling stands for neither, as written.
+  touch("twin.ans");
+  touch("TWIN.ans");
+  EXPECT_FALSE(pc::dos::exists("TWIN.ANS"));
+  EXPECT_TRUE(pc::dos::exists("twin.ans"));
+}
+
 TEST_F(InTempDir, CreateFailsWhereNoFileCanBe) {
   fs::create_directory("ADIR");
   EXPECT_EQ(pc::dos::create_text(""), -1);
