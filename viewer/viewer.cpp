@@ -720,20 +720,31 @@ int countdir() {
 int scandir(filerec** files) {
   const int n = countdir();
   if (n <= 0) return 0;
-  const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec);
+  // The records, then the names packed behind them, each as long as it is.
+  std::size_t names = 0;
+  int counted = 0;
+  pc::dos::FindData fd;
+  for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && counted < n;
+       rc = pc::dos::findnext(fd), ++counted)
+    names += fd.name.size() + 1;
+  const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec) + names;
   auto* list = static_cast<filerec*>(pc::heap_alloc(size));
   if (list == nullptr) {
     npr("Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
     pc::exit(255);
   }
   // The directory may have changed since it was counted: the list holds what this search
-  // finds, at most n names.
+  // finds, at most n names and as many as the room for names takes.
+  char* name = reinterpret_cast<char*>(list + n);
+  const char* const names_end = name + names;
   int found = 0;
-  pc::dos::FindData fd;
   for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && found < n;
        rc = pc::dos::findnext(fd)) {
-    if (fd.name.size() >= sizeof list[found].fn) continue;  // longer than any host name
-    std::memcpy(list[found].fn, fd.name.c_str(), fd.name.size() + 1);
+    const std::size_t len = fd.name.size() + 1;
+    if (len > static_cast<std::size_t>(names_end - name)) break;
+    std::memcpy(name, fd.name.c_str(), len);
+    list[found].fn = name;
+    name += len;
     ++found;
   }
   *files = list;

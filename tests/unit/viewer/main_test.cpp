@@ -186,6 +186,28 @@ TEST_F(MainTest, MoreThan128FilesAreAllListedAndReachable) {
   EXPECT_EQ(drawn, "file 129");
 }
 
+TEST_F(MainTest, TenThousandFilesAreAllListedWithinTheHeap) {
+  // Each entry takes what its name needs, so the list of a big folder fits what DOS leaves.
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ANS", i);
+    dir.write(name, "file " + std::to_string(i));
+  }
+  std::string drawn;
+  host.on_delay = [&](std::chrono::nanoseconds) {
+    if (bar_on(24) && drawn.empty()) drawn = text(0, 0, 8);
+  };
+  run({[&] { host.press(pc::key::end); },
+       [&] {
+         EXPECT_EQ(selection(), (Selection{9999, 9988}));
+         host.press(pc::key::enter);
+       },
+       [&] {}});
+  EXPECT_EQ(viewer::numf, 10000);
+  EXPECT_EQ(drawn, "file 9999");
+  EXPECT_LE(pc::machine().heap.in_use(), pc::Heap::default_budget);
+}
+
 TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
   make_files(3);
   const int status = run({}, [] {
@@ -193,8 +215,9 @@ TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
     viewer::main();
   });
   EXPECT_EQ(status, 255);
-  const std::string want =
-      "Unable to allocate memory: (x" + std::to_string(3 * sizeof(viewer::filerec)) + " bytes)";
+  // Three records and the three names behind them, each with its NUL.
+  const std::string want = "Unable to allocate memory: (x" +
+                           std::to_string(3 * sizeof(viewer::filerec) + 3 * 9) + " bytes)";
   EXPECT_EQ(text(0, 0, static_cast<int>(want.size()) - 1), want);
 }
 
