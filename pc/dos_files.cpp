@@ -293,6 +293,18 @@ std::int32_t filelength(int handle) {
   return static_cast<std::int32_t>(st.st_size);
 }
 
+int eof(int handle) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return -1;
+  if (f->text_stream) flush(*f);
+  struct stat st {};
+  if (::fstat(f->fd.get(), &st) != 0) return -1;
+  const std::int64_t at = f->text_stream
+                              ? ::lseek(f->fd.get(), 0, SEEK_CUR)
+                              : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
+  return at >= st.st_size ? 1 : 0;
+}
+
 namespace detail {
 
 int read_slow(int handle, void* buffer, unsigned n) {

@@ -67,6 +67,9 @@ inline constexpr int seek_end = 2;
 std::int32_t seek(int handle, std::int32_t offset, int whence);
 // The file's length in bytes, or -1.
 std::int32_t filelength(int handle);
+// 1 when the handle's position is at or past the end of the file as the file is now (it may
+// have been cut short since it was opened), 0 before it, -1 for a handle that is not open.
+int eof(int handle);
 // At most this many files are open at once, as DOS's FILES= setting limited them.
 inline constexpr int max_open_files = 64;
 

@@ -392,7 +392,9 @@ void paint(int f) {
   while (cnt < l && done == 0) {
     std::uint8_t c = 0;
     if (!getb(c)) {
-      // A byte that cannot be read is skipped.
+      // A byte that cannot be read is skipped; but where the file now ends (it was cut short
+      // while it was drawn) there is nothing more to read, and the drawing ends.
+      if (pc::dos::eof(f) != 0) break;
     } else if (c == 0x1B) {
       std::uint8_t c2 = 0;
       if (!getb(c2)) {
