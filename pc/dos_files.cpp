@@ -49,6 +49,15 @@ struct OpenFile {
 
 std::vector<std::unique_ptr<OpenFile>> handles;
 
+// The file's size as it is now, or -1. A handle with no host file (what was opened is no
+// ordinary file) reads as an empty file.
+std::int64_t current_size(const OpenFile& f) {
+  if (f.fd.get() < 0) return 0;
+  struct stat st {};
+  if (::fstat(f.fd.get(), &st) != 0) return -1;
+  return st.st_size;
+}
+
 OpenFile* lookup(int handle) {
   const int i = handle - first_file_handle;
   if (i < 0 || static_cast<std::size_t>(i) >= handles.size()) return nullptr;
@@ -72,7 +81,7 @@ int add_handle(int fd, bool text) {
   std::size_t i = 0;
   while (i < handles.size() && handles[i]) ++i;
   if (i >= static_cast<std::size_t>(max_open_files)) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return -1;
   }
   if (i == handles.size()) handles.emplace_back();
@@ -246,13 +255,20 @@ bool write_text(int handle, const char* s) {
 }
 
 int open_read(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a FIFO or a device put in a file's place cannot block the
+  // open; only an ordinary file is read, anything else reads as an empty file.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return add_handle(-1, false);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return add_handle(fd, false);
 }
 
@@ -265,9 +281,9 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
     target += f->text_stream ? ::lseek(f->fd.get(), 0, SEEK_CUR)
                              : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
   } else if (whence == seek_end) {
-    struct stat st {};
-    if (::fstat(f->fd.get(), &st) != 0) return -1;
-    target += st.st_size;
+    const std::int64_t size = current_size(*f);
+    if (size < 0) return -1;
+    target += size;
   } else if (whence != seek_set) {
     return -1;
   }
@@ -277,7 +293,7 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
     set_read_pos(handle, *f, static_cast<std::size_t>(target - f->buffer_at));
     return static_cast<std::int32_t>(target);
   }
-  if (::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
+  if (f->fd.get() >= 0 && ::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
   f->buffer_at = target;
   f->len = 0;
   if (!f->text_stream) set_read_pos(handle, *f, 0);
@@ -288,21 +304,21 @@ std::int32_t filelength(int handle) {
   OpenFile* f = lookup(handle);
   if (f == nullptr) return -1;
   if (f->text_stream) flush(*f);
-  struct stat st {};
-  if (::fstat(f->fd.get(), &st) != 0 || st.st_size > 0x7FFFFFFF) return -1;
-  return static_cast<std::int32_t>(st.st_size);
+  const std::int64_t size = current_size(*f);
+  if (size < 0 || size > 0x7FFFFFFF) return -1;
+  return static_cast<std::int32_t>(size);
 }
 
 int eof(int handle) {
   OpenFile* f = lookup(handle);
   if (f == nullptr) return -1;
   if (f->text_stream) flush(*f);
-  struct stat st {};
-  if (::fstat(f->fd.get(), &st) != 0) return -1;
+  const std::int64_t size = current_size(*f);
+  if (size < 0) return -1;
   const std::int64_t at = f->text_stream
                               ? ::lseek(f->fd.get(), 0, SEEK_CUR)
                               : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
-  return at >= st.st_size ? 1 : 0;
+  return at >= size ? 1 : 0;
 }
 
 namespace detail {
@@ -317,6 +333,7 @@ int read_slow(int handle, void* buffer, unsigned n) {
     if (pos == f->len) {
       f->buffer_at += static_cast<std::int64_t>(f->len);
       pos = f->len = 0;
+      if (f->fd.get() < 0) break;
       ssize_t got;
       do {
         got = ::read(f->fd.get(), f->buffer.data(), f->buffer.size());

@@ -58,7 +58,9 @@ int create_text(const char* path);
 bool write_text(int handle, const void* data, std::size_t n);
 bool write_text(int handle, const char* s);
 
-// Opens `path` for reading, untranslated (CR, LF and SUB are bytes like any other).
+// Opens `path` for reading, untranslated (CR, LF and SUB are bytes like any other). A
+// directory cannot be opened; anything else that is no ordinary file (a FIFO, a device) opens
+// at once and reads as an empty file.
 int open_read(const char* path);
 inline constexpr int seek_set = 0;
 inline constexpr int seek_cur = 1;

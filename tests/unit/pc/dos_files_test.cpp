@@ -211,6 +211,36 @@ TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
   EXPECT_FALSE(pc::dos::exists(""));
 }
 
+TEST_F(InTempDir, WhatIsNoOrdinaryFileOpensAtOnceAndReadsAsEmpty) {
+  ASSERT_EQ(::mkfifo("PIPE.ANS", 0644), 0);
+  const int fifo = pc::dos::open_read("PIPE.ANS");  // a blocking open would wait for a writer
+  ASSERT_GT(fifo, 0);
+  const int zero = pc::dos::open_read("/dev/zero");
+  ASSERT_GT(zero, 0);
+  for (const int h : {fifo, zero}) {
+    std::uint8_t b = 0;
+    EXPECT_EQ(pc::dos::read(h, &b, 1), 0);
+    EXPECT_EQ(pc::dos::read_byte(h), -1);
+    EXPECT_EQ(pc::dos::filelength(h), 0);
+    EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_end), 0);
+    EXPECT_EQ(pc::dos::eof(h), 1);
+    EXPECT_TRUE(pc::dos::close(h));
+  }
+}
+
+TEST_F(InTempDir, EofIsWhereTheFileEndsNow) {
+  touch("CUT.ANS", std::string(100, 'c'));
+  const int h = pc::dos::open_read("CUT.ANS");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(pc::dos::eof(h), 0);
+  EXPECT_EQ(pc::dos::read_byte(h), 'c');
+  EXPECT_EQ(pc::dos::eof(h), 0);
+  ASSERT_EQ(::truncate("CUT.ANS", 0), 0);
+  EXPECT_EQ(pc::dos::eof(h), 1);
+  EXPECT_TRUE(pc::dos::close(h));
+  EXPECT_EQ(pc::dos::eof(h), -1);
+}
+
 }  // namespace
 
 namespace {
