@@ -758,10 +758,14 @@ void prfnam(const filerec* f1, std::int8_t num, std::uint8_t hl) {
   const int r = num % 6;
   curattr = hl != 0 ? 0x70 : rowattr[r];
   goxy(num < 6 ? 1 : 65, static_cast<std::int8_t>(18 + r));
+  char field[15];
   if (num < 6)
-    npr(" %12.12s ", f1->fn);
+    std::snprintf(field, sizeof field, " %12.12s ", f1->fn);
   else
-    npr(" %-12.12s ", f1->fn);
+    std::snprintf(field, sizeof field, " %-12.12s ", f1->fn);
+  // Cell by cell, never as console output: a host name may hold control bytes that no DOS
+  // name could, and each shows as its glyph.
+  for (const char* c = field; *c != '\0'; ++c) out1ch(static_cast<std::uint8_t>(*c));
 }
 
 void filesdraw(const filerec* files, int top, int cur) {

@@ -159,6 +159,35 @@ TEST_F(MainTest, FieldsShowShortNamesPaddedAndLongNamesCut) {
   EXPECT_EQ(bars, 1);
 }
 
+TEST_F(MainTest, ControlBytesInNamesShowAsTheirGlyphs) {
+  // A host name may hold what no DOS name could: FF, LF, CR, BS, Esc. They show, they do not
+  // clear, scroll or move anything on the title screen.
+  dir.write(
+      "A\x0c"
+      "B.ANS",
+      "x");
+  dir.write("C\nD.ANS", "x");
+  dir.write(
+      "E\r\b\x1b"
+      "F.ANS",
+      "x");
+  run({[&] {
+    EXPECT_EQ(text(18, 1, 14),
+              "      A\x0c"
+              "B.ANS ");
+    EXPECT_EQ(text(19, 1, 14), "      C\nD.ANS ");
+    EXPECT_EQ(text(20, 1, 14),
+              "    E\r\b\x1b"
+              "F.ANS ");
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x) {
+        if (y >= 18 && y <= 20 && x >= 1 && x <= 14) continue;
+        const int i = (y * 80 + x) * 2;
+        ASSERT_EQ(page()[i], viewer::image[i]) << x << "," << y;
+      }
+  }});
+}
+
 TEST_F(MainTest, ALongNameOpens) {
   dir.write("a-name-much-longer-than-twelve.ans", "drawn from the long name");
   std::string drawn;
