@@ -7,6 +7,7 @@ the end of the input ends the advertisement.
 """
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -130,6 +131,22 @@ def main():
         check("ended: status", p.returncode != 0 and p.returncode != 2, p.returncode)
         check("ended: message", b"no application written" in p.stderr, p.stderr)
         check("ended: files", files(d) == [], files(d))
+
+    with tempfile.TemporaryDirectory() as d:
+        # Under a file-size limit of 100 bytes (ulimit -f) every write of an application fails
+        # part way: no file is left behind, another name is asked for, and when the input has
+        # ended the run says so, rather than being killed by SIGXFSZ.
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        with open(os.path.join(d, "answers.txt"), "wb") as f:
+            f.write(b"\n" + b"\n" * 11 + b"a.ans\nb.ans\n")
+        with open(os.path.join(d, "answers.txt"), "rb") as f:
+            p = subprocess.run([APPGEN], stdin=f, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=d, timeout=60, preexec_fn=limit)
+        check("size limit: status", p.returncode == 1, (p.returncode, p.stderr))
+        check("size limit: message", b"no application written" in p.stderr, p.stderr)
+        check("size limit: files", files(d) == [], files(d))
 
     with tempfile.TemporaryDirectory() as d:
         # No input at all: the same, and it ends at once.
