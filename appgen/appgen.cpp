@@ -2,6 +2,8 @@
 // the advertisement, the form with its file-name dialog, and the application file.
 #include "appgen/appgen.h"
 
+#include <cstdio>
+
 #include "pc/console_lib.h"
 #include "pc/dos_console.h"
 #include "pc/dos_files.h"
@@ -58,11 +60,12 @@ namespace {
 
 // The error path of the graphics title: the library's message, a key, and the end.
 [[noreturn]] void graphfail(int errorcode) {
-  dos_write("Graphics error: ");
-  dos_write(grapherrormsg(errorcode));
+  static char message[128];
+  std::snprintf(message, sizeof message, "Graphics error: %s", grapherrormsg(errorcode));
+  dos_write(message);
   dos_write("\nPress any key to halt:");
   discardkey();
-  pc::exit(255);
+  pc::exit_shown(255, message);
 }
 
 }  // namespace

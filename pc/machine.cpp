@@ -34,6 +34,10 @@ void exit(int status, const char* message) {
   throw ProgramExit{status, message};
 }
 
+void exit_shown(int status, const char* message) {
+  throw ProgramExit{status, message, true};
+}
+
 void delay(unsigned ms) {
   machine().clock.delay(ms);
 }
@@ -46,7 +50,7 @@ int run(void (*entry)(), Host& host, const char* program_name) {
     entry();
   } catch (const ProgramExit& e) {
     status = e.status;
-    message = e.message;
+    if (!e.shown || !host.screen_seen()) message = e.message;
   } catch (const std::exception& e) {
     status = host_error_status;
     host.finish(status);

@@ -52,10 +52,15 @@ inline Machine& machine() {
 // terminal is given back, so that it stays in view.
 [[noreturn]] void exit(int status, const char* message);
 
+// The same for a program that has shown `message` on its screen before it ends: where that
+// screen cannot be seen (the headless host) the message goes to standard error as well.
+[[noreturn]] void exit_shown(int status, const char* message);
+
 // What exit() throws. Programs never catch it.
 struct ProgramExit {
   int status;
   std::string message = {};
+  bool shown = false;  // the message is on the screen too
 };
 
 // Waits `ms` milliseconds (deadline-based, see Clock::delay).

@@ -225,13 +225,22 @@ void refresh(std::uint8_t p) {
   pc::int86(0x10, r);
 }
 
+namespace {
+
+// The end of the program when an allocation fails: the message at the cursor, status 255.
+[[noreturn]] void nomemory(std::size_t size) {
+  static char s[64];
+  std::snprintf(s, sizeof s, "Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
+  outs(s);
+  pc::exit_shown(255, s);
+}
+
+}  // namespace
+
 std::uint8_t* savescr(std::int16_t x, std::int16_t y, std::int16_t a, std::int16_t b) {
   const auto size = static_cast<std::uint16_t>((a - x + 1) * 2 * (b - y + 1));
   auto* buf = size == 0 ? nullptr : static_cast<std::uint8_t*>(pc::heap_alloc(size));
-  if (buf == nullptr) {
-    npr("Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
-    pc::exit(255);
-  }
+  if (buf == nullptr) nomemory(size);
   std::uint8_t* p = buf;
   for (int row = y; row <= b && a >= x; ++row) {
     const std::uint8_t* cell = vmem() + row * row_bytes + x * 2;
@@ -731,10 +740,7 @@ int scandir(filerec** files) {
     names += fd.name.size() + 1;
   const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec) + names;
   auto* list = static_cast<filerec*>(pc::heap_alloc(size));
-  if (list == nullptr) {
-    npr("Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
-    pc::exit(255);
-  }
+  if (list == nullptr) nomemory(size);
   // The directory may have changed since it was counted: the list holds what this search
   // finds, at most n names and as many as the room for names takes.
   char* name = reinterpret_cast<char*>(list + n);
@@ -791,8 +797,9 @@ void main() {
   if (numf == 0) {
     curattr = 15;
     scroll_up(0);
-    outs("ViewerError0001: *.ANS not found!");
-    pc::exit(exit_nofiles);
+    static const char notfound[] = "ViewerError0001: *.ANS not found!";
+    outs(notfound);
+    pc::exit_shown(exit_nofiles, notfound);
   }
   flicker(image, 25, 15);
   filesdraw(files, tfn, cfn);

@@ -53,6 +53,7 @@ class HeadlessHost : public Host {
   void poll_input() override;
   void wait_for_key(std::string_view where) override;
   bool input_ended() const override;
+  bool screen_seen() const override { return false; }
   std::chrono::nanoseconds now() override;
   void wait_until(std::chrono::nanoseconds t) override;
 
