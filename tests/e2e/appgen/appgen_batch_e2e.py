@@ -155,6 +155,22 @@ def main():
         check("empty: status", p.returncode == 1, (p.returncode, p.stderr))
         check("empty: files", os.listdir(d) == [], os.listdir(d))
 
+    with tempfile.TemporaryDirectory() as d:
+        # --help and --version on standard output with status 0; a mistake is one line on
+        # standard error with status 2; no file is written either way.
+        for args, out in ((["--help"], b"usage: appgen"),
+                          (["--version"], b"appgen (ZULK release tools) ")):
+            p = subprocess.run([APPGEN] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=d, timeout=60)
+            check(f"{args}: status", p.returncode == 0, (p.returncode, p.stderr))
+            check(f"{args}: stdout", p.stdout.startswith(out), p.stdout)
+        for args in (["--frob"], ["name.ans"]):
+            p = subprocess.run([APPGEN] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=d, timeout=60)
+            check(f"{args}: status", p.returncode == 2, (p.returncode, p.stderr))
+            check(f"{args}: one line", p.stderr.count(b"\n") == 1, p.stderr)
+        check("options: no file", os.listdir(d) == [], os.listdir(d))
+
     if failures:
         print("\n".join(failures))
         sys.exit(1)

@@ -28,6 +28,23 @@ def main():
         check("no files: message", p.stderr == b"viewer: ViewerError0001: *.ANS not found!\n",
               p.stderr)
 
+    with tempfile.TemporaryDirectory() as d:
+        # --help and --version on standard output with status 0; a mistake is one line on
+        # standard error with status 2; nothing is drawn or read.
+        for args in (["--help"], ["--version"]):
+            p = run(args, d)
+            check(f"{args}: status", p.returncode == 0, (p.returncode, p.stderr))
+            check(f"{args}: stdout", p.stdout.startswith(b"usage: viewer" if "--help" in args
+                                                           else b"viewer (ZULK release tools) "),
+                  p.stdout)
+            check(f"{args}: stderr", p.stderr == b"", p.stderr)
+        for args in (["--frob"], ["-x"], ["a"], ["--help=1"]):
+            p = run(args, d)
+            check(f"{args}: status", p.returncode == 2, (p.returncode, p.stderr))
+            check(f"{args}: one line", p.stderr.count(b"\n") == 1 and
+                  p.stderr.startswith(b"viewer: "), p.stderr)
+            check(f"{args}: stdout", p.stdout == b"", p.stdout)
+
     if failures:
         print("\n".join(failures))
         sys.exit(1)
