@@ -54,6 +54,11 @@ int CommandLine::mistake(const std::string& what) const {
 }
 
 std::optional<int> CommandLine::parse(int argc, char** argv) {
+  // The name it was started under (an installed program may be renamed).
+  if (argc > 0 && argv[0][0] != '\0') {
+    const std::string started = argv[0];
+    program_ = started.substr(started.rfind('/') + 1);
+  }
   std::size_t next_operand = 0;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {

@@ -9,7 +9,8 @@ namespace pc {
 
 class CommandLine {
  public:
-  // `summary` is the one line that --help starts with, after the usage line.
+  // `program` is the name the text shows, unless the program was started under another;
+  // `summary` is what --help says after the usage line.
   CommandLine(std::string program, std::string summary);
 
   // An option that is given or not: --name.
