@@ -15,7 +15,7 @@ void type(pc::HeadlessHost& host, const std::string& s) {
   for (const char c : s) host.press(pc::key::from_ascii(static_cast<std::uint8_t>(c)));
 }
 
-TEST_F(Input, LineEchoWritesCharactersOnlyAndEnterGoesToColumnOneOfTheNextRow) {
+TEST_F(Input, EchoWritesCharactersOnlyAndEnterGoesToTheNextRow) {
   pc::textmode(pc::c4350);
   draw_field(20, 10, 3);
   pc::textcolor(15);  // the current attribute plays no part in the echo

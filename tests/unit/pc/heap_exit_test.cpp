@@ -61,7 +61,7 @@ struct SeenHost : RecordingHost {
   bool screen_seen() const override { return true; }
 };
 
-TEST(Run, AMessageShownOnTheScreenGoesToStandardErrorWhereNoOneSeesTheScreen) {
+TEST(Run, AShownMessageGoesToStandardErrorWhereNoOneSeesTheScreen) {
   RecordingHost headless;
   testing::internal::CaptureStderr();
   EXPECT_EQ(pc::run(ends_shown, headless, "test"), 3);

@@ -53,7 +53,7 @@ std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
 
 class PaintTable : public ViewerTest, public ::testing::WithParamInterface<PaintCase> {};
 
-TEST_P(PaintTable, LeavesTheCells) {
+TEST_P(PaintTable, Cells) {
   const PaintCase& c = GetParam();
   if (c.rows == 50) {
     pc::machine().video.set_mode(pc::mode_text80x50);
