@@ -234,7 +234,10 @@ void appform() {
         cprintf("     No application written: cannot save as \"%s\".", fname);
         pc::exit(1, "no application written: the input ended before a name it could be saved as");
       }
-      cprintf("     Cannot save as \"%s\": try another name.", fname);
+      static char refused[80];
+      std::snprintf(refused, sizeof refused, "Cannot save as \"%s\": try another name.", fname);
+      cprintf("     %s", refused);
+      report_shown(refused);
       gotoxy(1, 1);
     }
     cputs("\n\n     Filename to save application as: ");

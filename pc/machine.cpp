@@ -38,11 +38,21 @@ void exit_shown(int status, const char* message) {
   throw ProgramExit{status, message, true};
 }
 
+namespace {
+// The name of the program that runs, for its messages.
+const char* running_program = "";
+}  // namespace
+
+void report_shown(const char* message) {
+  if (!machine().host().screen_seen()) std::fprintf(stderr, "%s: %s\n", running_program, message);
+}
+
 void delay(unsigned ms) {
   machine().clock.delay(ms);
 }
 
 int run(void (*entry)(), Host& host, const char* program_name) {
+  running_program = program_name;
   machine().boot(host);
   int status = 0;
   std::string message;

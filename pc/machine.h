@@ -56,6 +56,10 @@ inline Machine& machine() {
 // screen cannot be seen (the headless host) the message goes to standard error as well.
 [[noreturn]] void exit_shown(int status, const char* message);
 
+// A message the program shows on its screen and goes on: where that screen cannot be seen it
+// goes to standard error as well, so that no error is lost.
+void report_shown(const char* message);
+
 // What exit() throws. Programs never catch it.
 struct ProgramExit {
   int status;

@@ -53,6 +53,7 @@ def application(fname, a):
 
 
 APPGEN = None
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run(folder, stdin_bytes):
@@ -89,6 +90,18 @@ def main():
             with open(os.path.join(d, "APPLY.ANS"), "rb") as f:
                 got = f.read()
             check("whole: bytes", got == application(b"APPLY.ANS", answers), got)
+
+    with tempfile.TemporaryDirectory() as d:
+        # The README's example: answers.txt fed as it stands, LF line ends.
+        with open(os.path.join(HERE, "answers.txt"), "rb") as f:
+            p = subprocess.run([APPGEN], stdin=f, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=d, timeout=60)
+        check("example: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("example: files", os.listdir(d) == ["APPLY.ANS"], os.listdir(d))
+        if os.listdir(d) == ["APPLY.ANS"]:
+            with open(os.path.join(d, "APPLY.ANS"), "rb") as f:
+                got = f.read()
+            check("example: bytes", got == application(b"APPLY.ANS", answers), got)
 
     with tempfile.TemporaryDirectory() as d:
         # Control bytes in answers are stored and written byte for byte: Esc, Tab, 01h, 7Fh.
@@ -146,6 +159,8 @@ def main():
                                cwd=d, timeout=60, preexec_fn=limit)
         check("size limit: status", p.returncode == 1, (p.returncode, p.stderr))
         check("size limit: message", b"no application written" in p.stderr, p.stderr)
+        check("size limit: the refused name", b'appgen: Cannot save as "A.ANS": try another name.'
+              in p.stderr, p.stderr)
         check("size limit: files", files(d) == [], files(d))
 
     with tempfile.TemporaryDirectory() as d:
