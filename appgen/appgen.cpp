@@ -2,6 +2,8 @@
 // the advertisement, the form with its file-name dialog, and the application file.
 #include "appgen/appgen.h"
 
+#include <cstdio>
+
 #include "dos/console.h"
 #include "dos/files.h"
 #include "dos/program.h"
@@ -73,11 +75,12 @@ namespace {
 
 // The error path of the graphics title: the library's message, a key, and the end.
 [[noreturn]] void graphfail(int errorcode) {
-  dos_write("Graphics error: ");
-  dos_write(grapherrormsg(errorcode));
+  static char message[128];
+  std::snprintf(message, sizeof message, "Graphics error: %s", grapherrormsg(errorcode));
+  dos_write(message);
   dos_write("\nPress any key to halt:");
   discardkey();
-  pc::exit(255);
+  pc::exit_shown(255, message);
 }
 
 }  // namespace
@@ -246,7 +249,10 @@ void appform() {
         cprintf("     No application written: cannot save as \"%s\".", fname);
         pc::exit(1, "no application written: the input ended before a name it could be saved as");
       }
-      cprintf("     Cannot save as \"%s\": try another name.", fname);
+      static char refused[80];
+      std::snprintf(refused, sizeof refused, "Cannot save as \"%s\": try another name.", fname);
+      cprintf("     %s", refused);
+      report_shown(refused);
       gotoxy(1, 1);
     }
     cputs("\n\n     Filename to save application as: ");

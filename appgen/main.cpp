@@ -1,6 +1,15 @@
+// The generator's entry: reads the command line and runs the program on the PC that fits how
+// it was started.
 #include "appgen/appgen.h"
 #include "boot/boot.h"
+#include "boot/command_line.h"
 
-int main() {
+int main(int argc, char** argv) {
+  pc::CommandLine command_line(
+      "appgen",
+      "Takes an application to the ZULK group and writes it as an ANSI file.\n"
+      "Standard input not a terminal is the keyboard: a key to end the title, then the eleven\n"
+      "answers and the file name a line each, and y if that file exists.");
+  if (const auto status = command_line.parse(argc, argv)) return *status;
   return pc::boot(appgen::main, "appgen");
 }

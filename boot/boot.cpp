@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "dos/program.h"
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
@@ -30,6 +32,9 @@ class ControllingTerminal {
 }  // namespace
 
 int boot(const std::function<void()>& entry, const char* program_name, BootOptions options) {
+  // A write past the file-size limit (ulimit -f) is a failed write the program handles, as a
+  // full disk is, rather than a signal that kills it and leaves a cut file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
   if (::isatty(STDOUT_FILENO)) {
     ControllingTerminal tty;

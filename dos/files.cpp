@@ -49,6 +49,15 @@ struct OpenFile {
 
 std::vector<std::unique_ptr<OpenFile>> handles;
 
+// The file's size as it is now, or -1. A handle with no host file (what was opened is no
+// ordinary file) reads as an empty file.
+std::int64_t current_size(const OpenFile& f) {
+  if (f.fd.get() < 0) return 0;
+  struct stat st {};
+  if (::fstat(f.fd.get(), &st) != 0) return -1;
+  return st.st_size;
+}
+
 OpenFile* lookup(int handle) {
   const int i = handle - first_file_handle;
   if (i < 0 || static_cast<std::size_t>(i) >= handles.size()) return nullptr;
@@ -72,7 +81,7 @@ int add_handle(int fd, bool text) {
   std::size_t i = 0;
   while (i < handles.size() && handles[i]) ++i;
   if (i >= static_cast<std::size_t>(max_open_files)) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return -1;
   }
   if (i == handles.size()) handles.emplace_back();
@@ -129,6 +138,44 @@ bool match_from(const char* p, const char* n) {
   }
 }
 
+bool same_name_any_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (fold(*a) != fold(*b)) return false;
+  return *a == *b;
+}
+
+// The entry of `folder` that `name` stands for: `name` itself when the folder holds it, else the
+// one entry that differs from it only in letter case; with none or several, `name` as written.
+std::string entry_name(const std::string& folder, const std::string& name) {
+  struct stat st {};
+  const std::string as_written = folder.empty() ? name : folder + name;
+  if (name.empty() || name == "." || name == ".." || ::lstat(as_written.c_str(), &st) == 0)
+    return name;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return name;
+  std::string found;
+  int matches = 0;
+  while (const dirent* e = ::readdir(dir))
+    if (same_name_any_case(e->d_name, name.c_str()) && ++matches == 1) found = e->d_name;
+  ::closedir(dir);
+  return matches == 1 ? found : name;
+}
+
+// The host path that a DOS path stands for. DOS ignored letter case, so each part of the path
+// that the host does not hold as written stands for the one entry that matches it in any case.
+std::string host_name(const char* path) {
+  std::string resolved;
+  const char* part = path;
+  for (;;) {
+    const char* slash = std::strchr(part, '/');
+    const std::string name = slash == nullptr ? part : std::string(part, slash);
+    resolved += entry_name(resolved, name);
+    if (slash == nullptr) return resolved;
+    resolved += '/';
+    part = slash + 1;
+  }
+}
+
 }  // namespace
 
 bool wildcard_match(const char* pattern, const char* name) {
@@ -173,18 +220,20 @@ int findnext(FindData& fd) {
 
 bool exists(const char* path) {
   struct stat st {};
-  return path[0] != '\0' && ::stat(path, &st) == 0;
+  return path[0] != '\0' && ::stat(host_name(path).c_str(), &st) == 0;
 }
 
 bool remove(const char* path) {
+  const std::string name = host_name(path);
   struct stat st {};
-  return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0;
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(name.c_str()) == 0;
 }
 
 int create_text(const char* path) {
+  const std::string name = host_name(path);
   struct stat st {};
-  if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   return add_handle(fd, true);
 }
@@ -206,13 +255,20 @@ bool write_text(int handle, const char* s) {
 }
 
 int open_read(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a FIFO or a device put in a file's place cannot block the
+  // open; only an ordinary file is read, anything else reads as an empty file.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return add_handle(-1, false);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return add_handle(fd, false);
 }
 
@@ -225,9 +281,9 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
     target += f->text_stream ? ::lseek(f->fd.get(), 0, SEEK_CUR)
                              : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
   } else if (whence == seek_end) {
-    struct stat st {};
-    if (::fstat(f->fd.get(), &st) != 0) return -1;
-    target += st.st_size;
+    const std::int64_t size = current_size(*f);
+    if (size < 0) return -1;
+    target += size;
   } else if (whence != seek_set) {
     return -1;
   }
@@ -237,7 +293,7 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
     set_read_pos(handle, *f, static_cast<std::size_t>(target - f->buffer_at));
     return static_cast<std::int32_t>(target);
   }
-  if (::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
+  if (f->fd.get() >= 0 && ::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
   f->buffer_at = target;
   f->len = 0;
   if (!f->text_stream) set_read_pos(handle, *f, 0);
@@ -248,9 +304,21 @@ std::int32_t filelength(int handle) {
   OpenFile* f = lookup(handle);
   if (f == nullptr) return -1;
   if (f->text_stream) flush(*f);
-  struct stat st {};
-  if (::fstat(f->fd.get(), &st) != 0 || st.st_size > 0x7FFFFFFF) return -1;
-  return static_cast<std::int32_t>(st.st_size);
+  const std::int64_t size = current_size(*f);
+  if (size < 0 || size > 0x7FFFFFFF) return -1;
+  return static_cast<std::int32_t>(size);
+}
+
+int eof(int handle) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return -1;
+  if (f->text_stream) flush(*f);
+  const std::int64_t size = current_size(*f);
+  if (size < 0) return -1;
+  const std::int64_t at = f->text_stream
+                              ? ::lseek(f->fd.get(), 0, SEEK_CUR)
+                              : f->buffer_at + static_cast<std::int64_t>(read_pos(handle, *f));
+  return at >= size ? 1 : 0;
 }
 
 namespace detail {
@@ -265,6 +333,7 @@ int read_slow(int handle, void* buffer, unsigned n) {
     if (pos == f->len) {
       f->buffer_at += static_cast<std::int64_t>(f->len);
       pos = f->len = 0;
+      if (f->fd.get() < 0) break;
       ssize_t got;
       do {
         got = ::read(f->fd.get(), f->buffer.data(), f->buffer.size());

@@ -36,6 +36,10 @@ int findnext(FindData& fd);
 // Whether `name` matches DOS wildcard `pattern`, letter case ignored.
 bool wildcard_match(const char* pattern, const char* name);
 
+// Names are matched as DOS matched them, letter case ignored: where the folder does not hold a
+// name as written but holds exactly one entry that differs from it only in case, the name
+// stands for that entry (exists, remove and create_text).
+
 // Whether a file or directory of that name exists.
 bool exists(const char* path);
 // Deletes a file; false when it cannot. As DOS deletes only files, anything else of that name
@@ -46,13 +50,16 @@ bool remove(const char* path);
 inline constexpr int first_file_handle = 5;
 
 // Creates or truncates `path` as a text stream: every LF written goes to disk as CR LF, and no
-// other byte is changed. Returns a handle, or -1.
+// other byte is changed. An existing file keeps its name, whatever the case `path` gives it.
+// Returns a handle, or -1.
 int create_text(const char* path);
 // Writes `n` bytes to a text stream. False once any write to it has failed.
 bool write_text(int handle, const void* data, std::size_t n);
 bool write_text(int handle, const char* s);
 
-// Opens `path` for reading, untranslated (CR, LF and SUB are bytes like any other).
+// Opens `path` for reading, untranslated (CR, LF and SUB are bytes like any other). A
+// directory cannot be opened; anything else that is no ordinary file (a FIFO, a device) opens
+// at once and reads as an empty file.
 int open_read(const char* path);
 inline constexpr int seek_set = 0;
 inline constexpr int seek_cur = 1;
@@ -61,6 +68,9 @@ inline constexpr int seek_end = 2;
 std::int32_t seek(int handle, std::int32_t offset, int whence);
 // The file's length in bytes, or -1.
 std::int32_t filelength(int handle);
+// 1 when the handle's position is at or past the end of the file as the file is now (it may
+// have been cut short since it was opened), 0 before it, -1 for a handle that is not open.
+int eof(int handle);
 // At most this many files are open at once, as DOS's FILES= setting limited them.
 inline constexpr int max_open_files = 64;
 

@@ -30,7 +30,21 @@ void exit(int status, const char* message) {
   throw ProgramExit{status, message};
 }
 
+void exit_shown(int status, const char* message) {
+  throw ProgramExit{status, message, true};
+}
+
+namespace {
+// The name of the program that runs, for its messages.
+const char* running_program = "";
+}  // namespace
+
+void report_shown(const char* message) {
+  if (!machine().host().screen_seen()) std::fprintf(stderr, "%s: %s\n", running_program, message);
+}
+
 int run(const std::function<void()>& entry, Host& host, const char* program_name) {
+  running_program = program_name;
   power_on(host);
   int status = 0;
   std::string message;
@@ -38,7 +52,7 @@ int run(const std::function<void()>& entry, Host& host, const char* program_name
     entry();
   } catch (const ProgramExit& e) {
     status = e.status;
-    message = e.message;
+    if (!e.shown || !host.screen_seen()) message = e.message;
   } catch (const std::exception& e) {
     status = host_error_status;
     message = e.what();

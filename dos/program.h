@@ -22,6 +22,13 @@ void power_on(Host& host);
 // The same for a program that cannot go on: `message` says why, on standard error once the
 // terminal is given back, so that it stays in view.
 [[noreturn]] void exit(int status, const char* message);
+// The same for a program that has shown `message` on its screen before it ends: where that
+// screen cannot be seen (the headless host) the message goes to standard error as well.
+[[noreturn]] void exit_shown(int status, const char* message);
+
+// A message the program shows on its screen and goes on: where that screen cannot be seen it
+// goes to standard error as well, so that no error is lost.
+void report_shown(const char* message);
 
 // Runs `entry` as a program on a freshly booted machine attached to `host` and returns its exit
 // status: 0 when the entry returns, the status given to exit(), or `host_error_status` after a

@@ -54,6 +54,7 @@ class HeadlessHost : public Host {
   void wait_for_key(std::string_view where) override;
   bool input_redirected() const override;
   bool input_ended() const override;
+  bool screen_seen() const override { return false; }
   std::chrono::nanoseconds now() override;
   void wait_until(std::chrono::nanoseconds t) override;
 

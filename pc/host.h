@@ -37,6 +37,10 @@ class Host {
   // Lets time pass until `t` (the program busy-waits). Hosts present a due frame meanwhile.
   virtual void wait_until(std::chrono::nanoseconds t) = 0;
 
+  // Whether someone sees the display: what a program shows on its screen alone is lost where
+  // no one does.
+  virtual bool screen_seen() const { return true; }
+
   // Called once the program has ended, normally or by exit(status), before the process goes.
   virtual void finish(int /*status*/) {}
 };

@@ -10,6 +10,7 @@ namespace pc {
 struct ProgramExit {
   int status;
   std::string message = {};
+  bool shown = false;  // the message is on the program's screen too
 };
 
 }  // namespace pc

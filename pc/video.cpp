@@ -196,38 +196,47 @@ void Video::teletype(std::uint8_t ch) {
   if (!text_mode()) return;
   const std::uint8_t p = active_page();
   CursorPos c = cursor(p);
-  const int last_row = rows() - 1;
-  auto new_line = [&] {
-    if (c.row < last_row) {
-      ++c.row;
-    } else {
-      set_cursor(p, c);
-      const std::uint8_t fill = static_cast<std::uint8_t>(read_cell(p) >> 8);
-      scroll_up(1, fill, 0, 0, last_row, columns() - 1);
-    }
-  };
   switch (ch) {
     case 0x07:  // BEL
       break;
     case 0x08:  // BS
       if (c.column > 0) --c.column;
+      set_cursor(p, c);
       break;
     case 0x0D:
       c.column = 0;
+      set_cursor(p, c);
       break;
     case 0x0A:
-      new_line();
+      teletype_new_line(c);
+      set_cursor(p, c);
       break;
-    default: {
-      std::uint8_t* cell = page(p) + (c.row * columns() + c.column) * 2;
-      cell[0] = ch;
-      if (++c.column >= columns()) {
-        c.column = 0;
-        new_line();
-      }
-    }
+    default:
+      teletype_glyph(ch);
+  }
+}
+
+void Video::teletype_glyph(std::uint8_t ch) {
+  if (!text_mode()) return;
+  const std::uint8_t p = active_page();
+  CursorPos c = cursor(p);
+  page(p)[(c.row * columns() + c.column) * 2] = ch;
+  if (++c.column >= columns()) {
+    c.column = 0;
+    teletype_new_line(c);
   }
   set_cursor(p, c);
+}
+
+void Video::teletype_new_line(CursorPos& c) {
+  const std::uint8_t p = active_page();
+  if (c.row < rows() - 1) {
+    ++c.row;
+    return;
+  }
+  set_cursor(p, c);
+  const std::uint8_t fill = static_cast<std::uint8_t>(read_cell(p) >> 8);
+  scroll_up(1, fill, 0, 0, rows() - 1, columns() - 1);
 }
 
 void Video::int10(Regs& r) {

@@ -85,6 +85,9 @@ class Video {
   // Function 0Eh on the active page: CR, LF, BS and BEL act, every other byte is written in
   // the attribute its cell already has; the screen scrolls up at the bottom.
   void teletype(std::uint8_t ch);
+  // Writes any byte, control bytes included, as its glyph in the attribute its cell already
+  // has and moves on as the teletype does: what a line editor echoes.
+  void teletype_glyph(std::uint8_t ch);
 
   // The graphics framebuffer: one byte per pixel holding its colour number 0..15.
   std::span<std::uint8_t> framebuffer() { return framebuffer_; }
@@ -97,6 +100,8 @@ class Video {
   void int10(Regs& r);
 
  private:
+  // The teletype's line feed: the next row, or the screen scrolled up at the bottom.
+  void teletype_new_line(CursorPos& c);
   void scroll(bool up, std::uint8_t lines, std::uint8_t fill, int top, int left, int bottom,
               int right);
 

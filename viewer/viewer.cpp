@@ -224,13 +224,22 @@ void refresh(std::uint8_t p) {
   pc::int86(0x10, r);
 }
 
+namespace {
+
+// The end of the program when an allocation fails: the message at the cursor, status 255.
+[[noreturn]] void nomemory(std::size_t size) {
+  static char s[64];
+  std::snprintf(s, sizeof s, "Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
+  outs(s);
+  pc::exit_shown(255, s);
+}
+
+}  // namespace
+
 std::uint8_t* savescr(std::int16_t x, std::int16_t y, std::int16_t a, std::int16_t b) {
   const auto size = static_cast<std::uint16_t>((a - x + 1) * 2 * (b - y + 1));
   auto* buf = size == 0 ? nullptr : static_cast<std::uint8_t*>(pc::heap_alloc(size));
-  if (buf == nullptr) {
-    npr("Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
-    pc::exit(255);
-  }
+  if (buf == nullptr) nomemory(size);
   std::uint8_t* p = buf;
   for (int row = y; row <= b && a >= x; ++row) {
     const std::uint8_t* cell = vmem() + row * row_bytes + x * 2;
@@ -343,7 +352,9 @@ void paint(int f) {
   while (cnt < l && done == 0) {
     std::uint8_t c = 0;
     if (!getb(c)) {
-      // A byte that cannot be read is skipped.
+      // A byte that cannot be read is skipped; but where the file now ends (it was cut short
+      // while it was drawn) there is nothing more to read, and the drawing ends.
+      if (pc::dos::eof(f) != 0) break;
     } else if (c == 0x1B) {
       std::uint8_t c2 = 0;
       if (!getb(c2)) {
@@ -649,20 +660,28 @@ int countdir() {
 int scandir(filerec** files) {
   const int n = countdir();
   if (n <= 0) return 0;
-  const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec);
-  auto* list = static_cast<filerec*>(pc::heap_alloc(size));
-  if (list == nullptr) {
-    npr("Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
-    pc::exit(255);
-  }
-  // The directory may have changed since it was counted: the list holds what this search
-  // finds, at most n names.
-  int found = 0;
+  // The records, then the names packed behind them, each as long as it is.
+  std::size_t names = 0;
+  int counted = 0;
   pc::dos::FindData fd;
+  for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && counted < n;
+       rc = pc::dos::findnext(fd), ++counted)
+    names += fd.name.size() + 1;
+  const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec) + names;
+  auto* list = static_cast<filerec*>(pc::heap_alloc(size));
+  if (list == nullptr) nomemory(size);
+  // The directory may have changed since it was counted: the list holds what this search
+  // finds, at most n names and as many as the room for names takes.
+  char* name = reinterpret_cast<char*>(list + n);
+  const char* const names_end = name + names;
+  int found = 0;
   for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && found < n;
        rc = pc::dos::findnext(fd)) {
-    if (fd.name.size() >= sizeof list[found].fn) continue;  // longer than any host name
-    std::memcpy(list[found].fn, fd.name.c_str(), fd.name.size() + 1);
+    const std::size_t len = fd.name.size() + 1;
+    if (len > static_cast<std::size_t>(names_end - name)) break;
+    std::memcpy(name, fd.name.c_str(), len);
+    list[found].fn = name;
+    name += len;
     ++found;
   }
   *files = list;
@@ -674,10 +693,14 @@ void prfnam(const filerec* f1, std::int8_t num, std::uint8_t hl) {
   const int r = num % 6;
   curattr = hl != 0 ? 0x70 : rowattr[r];
   goxy(num < 6 ? 1 : 65, static_cast<std::int8_t>(18 + r));
+  char field[15];
   if (num < 6)
-    npr(" %12.12s ", f1->fn);
+    std::snprintf(field, sizeof field, " %12.12s ", f1->fn);
   else
-    npr(" %-12.12s ", f1->fn);
+    std::snprintf(field, sizeof field, " %-12.12s ", f1->fn);
+  // Cell by cell, never as console output: a host name may hold control bytes that no DOS
+  // name could, and each shows as its glyph.
+  for (const char* c = field; *c != '\0'; ++c) out1ch(static_cast<std::uint8_t>(*c));
 }
 
 void filesdraw(const filerec* files, int top, int cur) {
@@ -703,8 +726,9 @@ void main() {
   if (numf == 0) {
     curattr = 15;
     scroll_up(0);
-    outs("ViewerError0001: *.ANS not found!");
-    pc::exit(exit_nofiles);
+    static const char notfound[] = "ViewerError0001: *.ANS not found!";
+    outs(notfound);
+    pc::exit_shown(exit_nofiles, notfound);
   }
   flicker(image, 25, 15);
   filesdraw(files, tfn, cfn);

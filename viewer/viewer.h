@@ -35,10 +35,11 @@ extern const std::uint8_t pauses[161];
 // Attributes of the delay word by level.
 extern const std::uint8_t dcolor[4];
 
-// One listed file. The name is kept whole, as the directory holds it; the list shows what of
-// it fits.
+// One listed file. The name is kept whole, as the directory holds it, and takes only the bytes
+// it needs: the names are packed one after another behind the records, in the same block of
+// the heap, and each record points to its own. The list shows what of a name fits.
 struct filerec {
-  char fn[256];
+  char* fn;
   char msg[22];  // reserved
 };
 

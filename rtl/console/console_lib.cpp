@@ -109,11 +109,12 @@ bool valid_rect(int left, int top, int right, int bottom) {
          right <= video().columns() && bottom <= video().rows();
 }
 
-// The echo of a line read from standard input: through the BIOS teletype, which writes the
-// character and keeps the cell's attribute.
+// The echo of a line read from standard input: as the BIOS teletype writes a character,
+// keeping the cell's attribute, but every byte as its glyph, so that a control character
+// stored in the line shows rather than acts.
 class TeletypeEcho : public LineEcho {
  public:
-  void put(std::uint8_t ch) override { video().teletype(ch); }
+  void put(std::uint8_t ch) override { video().teletype_glyph(ch); }
   void erase() override {
     Video& v = video();
     if (!v.text_mode()) return;

@@ -78,8 +78,10 @@ int getche();
 
 // Reads a line from standard input (the keyboard) into `buffer`, at most capacity − 1
 // characters and a NUL; returns the number of characters stored. Characters past that are
-// refused. The echo goes through the video BIOS teletype, on the whole screen rather than
-// the window: it writes characters only and keeps each cell's attribute; Backspace takes
+// refused; control characters other than Enter and Backspace are stored like any other. The
+// echo goes as the video BIOS teletype writes, on the whole screen rather than the window: it
+// writes each character as its glyph (a control character shows, it does not act) and keeps
+// each cell's attribute; Backspace takes
 // back the last character and blanks its cell; Enter is not stored and moves the cursor to
 // column 1 of the next screen row. When the redirected input ends, the line ends with what
 // it holds.

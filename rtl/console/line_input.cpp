@@ -17,7 +17,7 @@ std::size_t read_line(char* buffer, std::size_t capacity, LineEcho& echo) {
         --n;
         echo.erase();
       }
-    } else if (ch >= 0x20 && ch != 0x7F && n + 1 < capacity) {
+    } else if (ch != 0 && n + 1 < capacity) {
       buffer[n++] = static_cast<char>(ch);
       echo.put(ch);
     }

@@ -16,8 +16,9 @@ class LineEcho {
 };
 
 // Reads keys into `buffer` until Enter, keeping at most `capacity` − 1 characters and a NUL.
-// Backspace takes back the last character; characters past the capacity are refused; Esc,
-// extended keys and control characters other than those are ignored. At the end of redirected
+// Enter (CR) ends the line and Backspace (08h) takes back the last character; every other
+// character is stored as typed, Esc, Tab, 7Fh and the other control characters included;
+// characters past the capacity are refused; extended keys are ignored. At the end of redirected
 // input the line ends as if Enter had been pressed, with what it holds so far. Returns the
 // number of characters stored.
 std::size_t read_line(char* buffer, std::size_t capacity, LineEcho& echo);

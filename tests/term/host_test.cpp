@@ -319,7 +319,7 @@ TEST(TerminalHost, PrintsTheLastScreenOntoTheNormalScreenWhenAsked) {
   }
 }
 
-TEST(TerminalHost, OnTheLinuxConsoleLeavesAClearScreenForTheAlternateItHasNot) {
+TEST(TerminalHost, LinuxConsoleGetsAClearScreenForTheAlternateItLacks) {
   PtyTerminal term(25, 80);
   pc::TerminalHost host(config_for(term.slave(), false, "linux"));
   pc::machine().boot(host);

@@ -158,7 +158,7 @@ TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColorModesAndWidths, PresenterInColors,
+INSTANTIATE_TEST_SUITE_P(Modes, PresenterInColors,
                          testing::Combine(testing::Values(ColorMode::direct, ColorMode::indexed256,
                                                           ColorMode::ansi16,
                                                           ColorMode::ansi16_bold),

@@ -7,6 +7,7 @@ the end of the input ends the advertisement.
 """
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -52,6 +53,7 @@ def application(fname, a):
 
 
 APPGEN = None
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run(folder, stdin_bytes):
@@ -90,6 +92,30 @@ def main():
             check("whole: bytes", got == application(b"APPLY.ANS", answers), got)
 
     with tempfile.TemporaryDirectory() as d:
+        # The README's example: answers.txt fed as it stands, LF line ends.
+        with open(os.path.join(HERE, "answers.txt"), "rb") as f:
+            p = subprocess.run([APPGEN], stdin=f, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=d, timeout=60)
+        check("example: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("example: files", os.listdir(d) == ["APPLY.ANS"], os.listdir(d))
+        if os.listdir(d) == ["APPLY.ANS"]:
+            with open(os.path.join(d, "APPLY.ANS"), "rb") as f:
+                got = f.read()
+            check("example: bytes", got == application(b"APPLY.ANS", answers), got)
+
+    with tempfile.TemporaryDirectory() as d:
+        # Control bytes in answers are stored and written byte for byte: Esc, Tab, 01h, 7Fh.
+        control = [b"\x1b[31mred", b"a\tb", b"\x01", b"\x7f", b"\x1b", b"\t\t", b"x\x01\x7fy",
+                   b"", b"%s%d", b"\x1b[0m\x7f", b"end"]
+        p = run(d, b"\n" + b"".join(a + b"\n" for a in control) + b"ctl.ans\n")
+        check("control: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("control: files", files(d) == ["CTL.ANS"], files(d))
+        if files(d) == ["CTL.ANS"]:
+            with open(os.path.join(d, "CTL.ANS"), "rb") as f:
+                got = f.read()
+            check("control: bytes", got == application(b"CTL.ANS", control), got)
+
+    with tempfile.TemporaryDirectory() as d:
         # The file exists: a "y" replaces it.
         with open(os.path.join(d, "OLD.ANS"), "wb") as f:
             f.write(b"x" * 3000)
@@ -101,6 +127,18 @@ def main():
         check("overwrite: 702 bytes and the name and number", len(got) == 702 + 7 + len(PHONE))
 
     with tempfile.TemporaryDirectory() as d:
+        # The file exists in lower case: the name OLD.ANS is that file, as on DOS. The question
+        # comes ("n" asks again), then a "y" replaces it under its own name, no second file.
+        with open(os.path.join(d, "old.ans"), "wb") as f:
+            f.write(b"x" * 3000)
+        p = run(d, b"\n" + b"\n" * 11 + b"OLD.ANS\nnOld.Ans\ny")
+        check("any case: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("any case: files", files(d) == ["old.ans"], files(d))
+        with open(os.path.join(d, "old.ans"), "rb") as f:
+            got = f.read()
+        check("any case: bytes", got == application(b"OLD.ANS", [b""] * 11), got[:80])
+
+    with tempfile.TemporaryDirectory() as d:
         # The input ends before any name could be saved: a clear message, a failure, no file.
         p = run(d, b"\nonly a handle\n")
         check("ended: status", p.returncode != 0 and p.returncode != 2, p.returncode)
@@ -108,11 +146,45 @@ def main():
         check("ended: files", files(d) == [], files(d))
 
     with tempfile.TemporaryDirectory() as d:
+        # Under a file-size limit of 100 bytes (ulimit -f) every write of an application fails
+        # part way: no file is left behind, another name is asked for, and when the input has
+        # ended the run says so, rather than being killed by SIGXFSZ.
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        with open(os.path.join(d, "answers.txt"), "wb") as f:
+            f.write(b"\n" + b"\n" * 11 + b"a.ans\nb.ans\n")
+        with open(os.path.join(d, "answers.txt"), "rb") as f:
+            p = subprocess.run([APPGEN], stdin=f, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=d, timeout=60, preexec_fn=limit)
+        check("size limit: status", p.returncode == 1, (p.returncode, p.stderr))
+        check("size limit: message", b"no application written" in p.stderr, p.stderr)
+        check("size limit: the refused name", b'appgen: Cannot save as "A.ANS": try another name.'
+              in p.stderr, p.stderr)
+        check("size limit: files", files(d) == [], files(d))
+
+    with tempfile.TemporaryDirectory() as d:
         # No input at all: the same, and it ends at once.
         p = subprocess.run([APPGEN], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, cwd=d, timeout=60)
         check("empty: status", p.returncode == 1, (p.returncode, p.stderr))
         check("empty: files", os.listdir(d) == [], os.listdir(d))
+
+    with tempfile.TemporaryDirectory() as d:
+        # --help and --version on standard output with status 0; a mistake is one line on
+        # standard error with status 2; no file is written either way.
+        for args, out in ((["--help"], b"usage: appgen"),
+                          (["--version"], b"appgen (ZULK release tools) ")):
+            p = subprocess.run([APPGEN] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=d, timeout=60)
+            check(f"{args}: status", p.returncode == 0, (p.returncode, p.stderr))
+            check(f"{args}: stdout", p.stdout.startswith(out), p.stdout)
+        for args in (["--frob"], ["name.ans"]):
+            p = subprocess.run([APPGEN] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=d, timeout=60)
+            check(f"{args}: status", p.returncode == 2, (p.returncode, p.stderr))
+            check(f"{args}: one line", p.stderr.count(b"\n") == 1, p.stderr)
+        check("options: no file", os.listdir(d) == [], os.listdir(d))
 
     if failures:
         print("\n".join(failures))

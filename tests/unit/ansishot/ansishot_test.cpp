@@ -1,5 +1,6 @@
 // ansishot: the screen it takes with the viewer's renderer, its cell dump and its PNG.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -174,6 +175,12 @@ TEST_F(AnsishotTest, ReportsWhatCannotBeReadOrWritten) {
   EXPECT_FALSE(ansishot::shoot((dir_ / "missing.ans").string(), {}, picture, error));
   EXPECT_NE(error.find("missing.ans"), std::string::npos);
   EXPECT_FALSE(ansishot::shoot(dir_.string(), {}, picture, error));
+
+  // A FIFO in a file's place neither blocks nor fails: it draws as an empty file.
+  const std::string fifo = (dir_ / "pipe.ans").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_TRUE(ansishot::shoot(fifo, {}, picture, error)) << error;
+  EXPECT_EQ(picture.cells, std::vector<std::uint8_t>(25 * 160, 0));
 
   const ansishot::Picture drawn = shot("x");
   EXPECT_FALSE(ansishot::write_png(drawn, (dir_ / "no/such/dir.png").string(), error));

@@ -75,7 +75,7 @@ void PrintTo(const GraphicsFailure& f, std::ostream* os) {
 
 class GraphicsError : public Run, public ::testing::WithParamInterface<GraphicsFailure> {};
 
-TEST_P(GraphicsError, PrintsTheErrorWaitsForAKeyAndEndsWith255) {
+TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
   const GraphicsFailure& f = GetParam();
   if (f.font)
     pc::fail_next_registerbgifont(f.code);

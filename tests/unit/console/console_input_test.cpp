@@ -15,7 +15,7 @@ void type(pc::HeadlessHost& host, const std::string& s) {
   for (const char c : s) host.press(pc::key::from_ascii(static_cast<std::uint8_t>(c)));
 }
 
-TEST_F(Input, LineEchoWritesCharactersOnlyAndEnterGoesToColumnOneOfTheNextRow) {
+TEST_F(Input, EchoWritesCharactersOnlyAndEnterGoesToTheNextRow) {
   pc::textmode(pc::c4350);
   draw_field(20, 10, 3);
   pc::textcolor(15);  // the current attribute plays no part in the echo
@@ -68,6 +68,24 @@ TEST_F(Input, CharactersPastTheCapacityAreRefused) {
   EXPECT_EQ(pc::getline(answer, sizeof answer), 4u);
   EXPECT_STREQ(answer, "abcX");  // e, f, g and Y were refused
   EXPECT_EQ(text(20, 25, 10), "abcX\xF0\xF0");
+}
+
+TEST_F(Input, ControlCharactersAreStoredAsTypedAndEchoedAsTheirGlyphs) {
+  // Esc, Tab, 01h, BEL, LF, FF and 7Fh are characters of the line like any other; only Enter
+  // and Backspace are the editor's own. The echo shows each as its glyph: none of them moves
+  // the cursor other than one cell on, scrolls or clears.
+  const std::string typed = "\x1B[31mred\t\x01\x07\n\x0C\x7F!";
+  draw_field(20, 10, 30);
+  pc::gotoxy(20, 10);
+  for (const char c : typed) host.press(pc::key::from_ascii(static_cast<std::uint8_t>(c)));
+  host.press(pc::key::enter);
+  char answer[40];
+  EXPECT_EQ(pc::getline(answer, sizeof answer), typed.size());
+  EXPECT_EQ(std::string(answer), typed);
+  EXPECT_EQ(text(20, 19 + static_cast<int>(typed.size()), 10), typed);
+  EXPECT_EQ(attr(20, 10), 0x08);                                 // the field's colour kept
+  EXPECT_EQ(ch(20 + static_cast<int>(typed.size()), 10), 0xF0);  // nothing past the echo
+  EXPECT_EQ(cursor(), std::make_pair(1, 11));
 }
 
 TEST_F(Input, KeyReadsWithAndWithoutEcho) {

@@ -103,6 +103,29 @@ TEST_F(InTempDir, CreateTruncatesAnExistingFile) {
   EXPECT_EQ(slurp("OLD.ANS"), "new\r\n");
 }
 
+TEST_F(InTempDir, NamesStandForAnExistingFileWhateverTheirCase) {
+  touch("old.ans", std::string(5000, 'z'));
+  fs::create_directory("sub");
+  touch("sub/Pic.Ans");
+  EXPECT_TRUE(pc::dos::exists("OLD.ANS"));
+  EXPECT_TRUE(pc::dos::exists("SUB/PIC.ANS"));
+  EXPECT_TRUE(pc::dos::exists("Sub"));
+  // Creating truncates that file under its own name; no second file comes beside it.
+  const int h = pc::dos::create_text("OLD.ANS");
+  ASSERT_TRUE(pc::dos::write_text(h, "new\n"));
+  ASSERT_TRUE(pc::dos::close(h));
+  EXPECT_EQ(slurp("old.ans"), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+  EXPECT_TRUE(pc::dos::remove("Old.Ans"));
+  EXPECT_FALSE(fs::exists("old.ans"));
+
+  // Two names differing only in case: a third spelling stands for neither, as written.
+  touch("twin.ans");
+  touch("TWIN.ans");
+  EXPECT_FALSE(pc::dos::exists("TWIN.ANS"));
+  EXPECT_TRUE(pc::dos::exists("twin.ans"));
+}
+
 TEST_F(InTempDir, CreateFailsWhereNoFileCanBe) {
   fs::create_directory("ADIR");
   EXPECT_EQ(pc::dos::create_text(""), -1);
@@ -152,6 +175,38 @@ TEST_F(InTempDir, OpenFailsForMissingFilesAndDirectories) {
   EXPECT_TRUE(pc::dos::exists("D.ANS"));
   EXPECT_FALSE(pc::dos::exists("MISSING.ANS"));
   EXPECT_FALSE(pc::dos::exists(""));
+}
+
+TEST_F(InTempDir, WhatIsNoOrdinaryFileOpensAtOnceAndReadsAsEmpty) {
+  ASSERT_EQ(::mkfifo("PIPE.ANS", 0644), 0);
+  const int fifo = pc::dos::open_read("PIPE.ANS");  // a blocking open would wait for a writer
+  ASSERT_GT(fifo, 0);
+  const int zero = pc::dos::open_read("/dev/zero");
+  ASSERT_GT(zero, 0);
+  for (const int h : {fifo, zero}) {
+    std::uint8_t b = 0;
+    EXPECT_EQ(pc::dos::read(h, &b, 1), 0);
+    EXPECT_EQ(pc::dos::read(h, &b, 1), 0);
+    EXPECT_EQ(pc::dos::filelength(h), 0);
+    EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_end), 0);
+    EXPECT_EQ(pc::dos::eof(h), 1);
+    EXPECT_TRUE(pc::dos::close(h));
+  }
+}
+
+TEST_F(InTempDir, EofIsWhereTheFileEndsNow) {
+  touch("CUT.ANS", std::string(100, 'c'));
+  const int h = pc::dos::open_read("CUT.ANS");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(pc::dos::eof(h), 0);
+  char c = 0;
+  EXPECT_EQ(pc::dos::read(h, &c, 1), 1);
+  EXPECT_EQ(c, 'c');
+  EXPECT_EQ(pc::dos::eof(h), 0);
+  ASSERT_EQ(::truncate("CUT.ANS", 0), 0);
+  EXPECT_EQ(pc::dos::eof(h), 1);
+  EXPECT_TRUE(pc::dos::close(h));
+  EXPECT_EQ(pc::dos::eof(h), -1);
 }
 
 }  // namespace

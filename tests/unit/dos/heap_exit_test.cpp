@@ -52,4 +52,24 @@ TEST(Run, AWaitNoKeyCanAnswerEndsTheRunWithAnError) {
   EXPECT_EQ(host.finished, pc::host_error_status);
 }
 
+void ends_shown() {
+  pc::exit_shown(3, "shown on the screen");
+}
+
+// A host whose screen someone sees.
+struct SeenHost : RecordingHost {
+  bool screen_seen() const override { return true; }
+};
+
+TEST(Run, AShownMessageGoesToStandardErrorWhereNoOneSeesTheScreen) {
+  RecordingHost headless;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pc::run(ends_shown, headless, "test"), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "test: shown on the screen\n");
+  SeenHost seen;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pc::run(ends_shown, seen, "test"), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ class CountingHost : public pc::Host {
   std::vector<std::uint16_t> arriving;
 };
 
-TEST(KeyTests, TheHostIsAskedEveryStrideTestsAndAWaitingKeyAnswersEveryTest) {
+TEST(KeyTests, TheHostIsAskedEveryStrideTestsAndAKeyAnswersEveryTest) {
   CountingHost host;
   pc::machine().boot(host);
   pc::Keyboard& kb = pc::machine().keyboard;

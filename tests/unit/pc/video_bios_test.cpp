@@ -38,7 +38,7 @@ class BiosScroll : public Booted, public ::testing::WithParamInterface<ScrollCas
 
 // The window's rows move `lines` up (06h) or down (07h); rows brought in are blanks in the fill
 // attribute; 0 lines or at least the window's height blanks it; cells outside stay.
-TEST_P(BiosScroll, MovesTheWindowAndFillsTheNewRows) {
+TEST_P(BiosScroll, MovesAndFills) {
   const ScrollCase c = GetParam();
   fill_numbered(0);
   fill_numbered(1);

@@ -159,6 +159,35 @@ TEST_F(MainTest, FieldsShowShortNamesPaddedAndLongNamesCut) {
   EXPECT_EQ(bars, 1);
 }
 
+TEST_F(MainTest, ControlBytesInNamesShowAsTheirGlyphs) {
+  // A host name may hold what no DOS name could: FF, LF, CR, BS, Esc. They show, they do not
+  // clear, scroll or move anything on the title screen.
+  dir.write(
+      "A\x0c"
+      "B.ANS",
+      "x");
+  dir.write("C\nD.ANS", "x");
+  dir.write(
+      "E\r\b\x1b"
+      "F.ANS",
+      "x");
+  run({[&] {
+    EXPECT_EQ(text(18, 1, 14),
+              "      A\x0c"
+              "B.ANS ");
+    EXPECT_EQ(text(19, 1, 14), "      C\nD.ANS ");
+    EXPECT_EQ(text(20, 1, 14),
+              "    E\r\b\x1b"
+              "F.ANS ");
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x) {
+        if (y >= 18 && y <= 20 && x >= 1 && x <= 14) continue;
+        const int i = (y * 80 + x) * 2;
+        ASSERT_EQ(page()[i], viewer::image[i]) << x << "," << y;
+      }
+  }});
+}
+
 TEST_F(MainTest, ALongNameOpens) {
   dir.write("a-name-much-longer-than-twelve.ans", "drawn from the long name");
   std::string drawn;
@@ -186,6 +215,28 @@ TEST_F(MainTest, MoreThan128FilesAreAllListedAndReachable) {
   EXPECT_EQ(drawn, "file 129");
 }
 
+TEST_F(MainTest, TenThousandFilesAreAllListedWithinTheHeap) {
+  // Each entry takes what its name needs, so the list of a big folder fits what DOS leaves.
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ANS", i);
+    dir.write(name, "file " + std::to_string(i));
+  }
+  std::string drawn;
+  host.on_delay = [&](std::chrono::nanoseconds) {
+    if (bar_on(24) && drawn.empty()) drawn = text(0, 0, 8);
+  };
+  run({[&] { host.press(pc::key::end); },
+       [&] {
+         EXPECT_EQ(selection(), (Selection{9999, 9988}));
+         host.press(pc::key::enter);
+       },
+       [&] {}});
+  EXPECT_EQ(viewer::numf, 10000);
+  EXPECT_EQ(drawn, "file 9999");
+  EXPECT_LE(pc::heap().in_use(), pc::Heap::default_budget);
+}
+
 TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
   make_files(3);
   const int status = run({}, [] {
@@ -193,8 +244,9 @@ TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
     viewer::main();
   });
   EXPECT_EQ(status, 255);
-  const std::string want =
-      "Unable to allocate memory: (x" + std::to_string(3 * sizeof(viewer::filerec)) + " bytes)";
+  // Three records and the three names behind them, each with its NUL.
+  const std::string want = "Unable to allocate memory: (x" +
+                           std::to_string(3 * sizeof(viewer::filerec) + 3 * 9) + " bytes)";
   EXPECT_EQ(text(0, 0, static_cast<int>(want.size()) - 1), want);
 }
 

@@ -1,4 +1,6 @@
 // The ANSI renderer: sequences, wrapping, scrolling, the region it owns, paging, keys, delay.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
 
 class PaintTable : public ViewerTest, public ::testing::WithParamInterface<PaintCase> {};
 
-TEST_P(PaintTable, LeavesTheCells) {
+TEST_P(PaintTable, Cells) {
   const PaintCase& c = GetParam();
   if (c.rows == 50) {
     pc::machine().video.set_mode(pc::mode_text80x50);
@@ -344,6 +346,31 @@ TEST_F(PaintTest, ThePictureIsWholeAfterAPagingPause) {
   EXPECT_EQ(cell(0, 24).attr, 0x07);
   EXPECT_EQ(cell(0, 24).ch, 'e');
   EXPECT_EQ(cell(3, 24).ch, 0) << "the row as it was before the bar";
+}
+
+TEST_F(PaintTest, AFileCutShortWhileItIsDrawnEndsWhereItNowEnds) {
+  // 4 MiB at the start, cut to nothing after the first character: what the read buffer already
+  // holds is drawn, then the drawing ends, rather than failing a read a byte to the old length.
+  // The renderer tests for a key after every item, so the tests count its steps.
+  const std::size_t length = 4u << 20;
+  dir.write("art.ans", "A" + std::string(length - 1, '\r'));
+  const int f = pc::dos::open_read("art.ans");
+  ASSERT_GT(f, 0);
+  std::size_t tests_after_cut = 0;
+  bool cut = false;
+  host.on_poll = [&] {
+    if (cut) {
+      ++tests_after_cut;
+    } else {
+      cut = ::truncate("art.ans", 0) == 0;
+    }
+  };
+  pc::machine().keyboard.set_poll_stride(1);
+  viewer::paint(f);
+  pc::dos::close(f);
+  EXPECT_TRUE(cut);
+  EXPECT_LT(tests_after_cut, length / 8);
+  EXPECT_EQ(cell(0, 0).ch, 'A');
 }
 
 TEST_F(PaintTest, KeysWhileDrawing) {

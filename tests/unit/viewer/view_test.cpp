@@ -1,4 +1,7 @@
 // Viewing one file: the list screen kept, the wipe, the mode, the drawing and the wait at its end.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -61,6 +64,19 @@ TEST_F(ViewTest, AnEmptyFileGivesABlackScreenWithTheBar) {
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(waits[0].bar_row, 24);
   for (int i = 0; i < 24 * 160; ++i) ASSERT_EQ(waits[0].cells[i], 0) << i;
+}
+
+TEST_F(ViewTest, AFifoOrADeviceInAFilesPlaceDrawsAsAnEmptyFile) {
+  // Put in place of a listed file, neither blocks the open nor is read from.
+  ASSERT_EQ(::mkfifo("PIPE.ANS", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "ZERO.ANS"), 0);
+  for (const char* name : {"PIPE.ANS", "ZERO.ANS"}) {
+    SCOPED_TRACE(name);
+    const auto waits = view_file(name);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].bar_row, 24);
+    for (int i = 0; i < 24 * 160; ++i) ASSERT_EQ(waits[0].cells[i], 0) << i;
+  }
 }
 
 TEST_F(ViewTest, TheBarComesOnceAtTheEndWithPagingOff) {

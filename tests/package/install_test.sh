@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# cmake --install puts the programs under their installed names, their manual pages and the
+# README in place, and the installed programs run. Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+cmake --install "$build" --prefix "$root/usr" >/dev/null
+
+want="usr/bin/ansishot
+usr/bin/zulk-appgen
+usr/bin/zulk-viewer
+usr/share/doc/zulk/README.md
+usr/share/man/man1/ansishot.1
+usr/share/man/man1/zulk-appgen.1
+usr/share/man/man1/zulk-viewer.1"
+got=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$got" != "$want" ]; then
+  printf 'installed files differ:\n%s\n' "$(diff <(echo "$want") <(echo "$got") || true)"
+  exit 1
+fi
+for p in zulk-viewer zulk-appgen; do
+  out=$("$root/usr/bin/$p" --version)
+  [[ $out == "$p (ZULK release tools) "* ]] || { echo "$p --version: $out"; exit 1; }
+done
+"$root/usr/bin/ansishot" --help | grep -q '^usage: ansishot'
+# Each manual page formats without a warning.
+if command -v man >/dev/null; then
+  for page in "$root"/usr/share/man/man1/*.1; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+  done
+fi
+echo "install: all in place"
