@@ -1,6 +1,5 @@
 // ansishot: the screen it takes with the viewer's renderer, its cell dump and its PNG.
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "cell_dump.h"
 #include "png_writer.h"
 #include "shot.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,14 +20,8 @@ namespace fs = std::filesystem;
 
 class AnsishotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ansishot_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
+    const fs::path p = dir.path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
@@ -39,7 +33,7 @@ class AnsishotTest : public ::testing::Test {
     return picture;
   }
 
-  fs::path dir_;
+  TempDir dir;
 };
 
 struct Rgb {
@@ -136,7 +130,7 @@ TEST_F(AnsishotTest, PngHasTheFontsCellSizeAndTheVgaColours) {
   };
   for (const Case c : {Case{25, 400, 16}, Case{50, 400, 8}}) {
     const ansishot::Picture picture = shot("\x1b[1;33;44m" + art, {.rows = c.rows});
-    const std::string out = (dir_ / "shot.png").string();
+    const std::string out = (dir.path() / "shot.png").string();
     std::string error;
     ASSERT_TRUE(ansishot::write_png(picture, out, error)) << error;
     const Rgb png = read_png(out);
@@ -160,7 +154,7 @@ TEST_F(AnsishotTest, FullPngIsAsTallAsThePicture) {
     art += "\x1b[" + std::to_string(31 + i % 7) + "m" + std::to_string(i) + "\r\n";
   const ansishot::Picture whole = shot(art, {.full = true});
   ASSERT_EQ(whole.rows(), 61);
-  const std::string out = (dir_ / "tall.png").string();
+  const std::string out = (dir.path() / "tall.png").string();
   std::string error;
   ASSERT_TRUE(ansishot::write_png(whole, out, error)) << error;
   const Rgb png = read_png(out);
@@ -171,12 +165,12 @@ TEST_F(AnsishotTest, FullPngIsAsTallAsThePicture) {
 TEST_F(AnsishotTest, ReportsWhatCannotBeReadOrWritten) {
   ansishot::Picture picture;
   std::string error;
-  EXPECT_FALSE(ansishot::shoot((dir_ / "missing.ans").string(), {}, picture, error));
+  EXPECT_FALSE(ansishot::shoot((dir.path() / "missing.ans").string(), {}, picture, error));
   EXPECT_NE(error.find("missing.ans"), std::string::npos);
-  EXPECT_FALSE(ansishot::shoot(dir_.string(), {}, picture, error));
+  EXPECT_FALSE(ansishot::shoot(dir.path().string(), {}, picture, error));
 
   const ansishot::Picture drawn = shot("x");
-  EXPECT_FALSE(ansishot::write_png(drawn, (dir_ / "no/such/dir.png").string(), error));
+  EXPECT_FALSE(ansishot::write_png(drawn, (dir.path() / "no/such/dir.png").string(), error));
   EXPECT_NE(error.find("dir.png"), std::string::npos);
 }
 

@@ -260,7 +260,7 @@ class Overwrite : public Dialog, public ::testing::WithParamInterface<OverwriteC
 
 TEST_P(Overwrite, OnlyYesReplacesTheFile) {
   const OverwriteCase& c = GetParam();
-  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << "old";
+  std::ofstream(dir.path() / "OLD.ANS", std::ios::binary) << "old";
   std::vector<std::string> question;
   std::pair<int, int> at{};
   std::vector<std::string> again;
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Overwrite,
                          [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(Dialog, ANameThatCannotBeWrittenIsToldAndAskedAgain) {
-  fs::create_directory(dir_ / "SUB");
+  fs::create_directory(dir.path() / "SUB");
   std::vector<std::vector<std::string>> told;
   typist.before_key = [&] {
     // The first key of the second and of the third name.
@@ -346,7 +346,7 @@ class Batch : public InFolder {
 
 TEST_F(Batch, MissingAnswersAreEmpty) {
   // Three answers, then the input ends before the others and before any name.
-  std::ofstream(dir_ / "KEEP.ANS") << "keep";
+  std::ofstream(dir.path() / "KEEP.ANS") << "keep";
   EXPECT_EQ(run_with("one\ntwo\nthree\n"), 1);
   EXPECT_EQ(listing(), "KEEP.ANS ");
   EXPECT_NE(err.find("appgen: no application written"), std::string::npos) << err;
@@ -362,7 +362,7 @@ TEST_F(Batch, AWholeApplicationIsWritten) {
 }
 
 TEST_F(Batch, AnExistingFileIsKeptWhenNoYesComes) {
-  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::ofstream(dir.path() / "OLD.ANS") << "old";
   std::string input(11, '\n');
   input += "old.ans\n";
   EXPECT_EQ(run_with(input), 1);
@@ -371,7 +371,7 @@ TEST_F(Batch, AnExistingFileIsKeptWhenNoYesComes) {
 }
 
 TEST_F(Batch, AYesInTheInputReplacesIt) {
-  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::ofstream(dir.path() / "OLD.ANS") << "old";
   std::string input(11, '\n');
   input += "old.ans\ny";
   EXPECT_EQ(run_with(input), 0);
