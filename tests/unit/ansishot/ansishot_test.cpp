@@ -14,6 +14,7 @@
 #include "cell_dump.h"
 #include "png_writer.h"
 #include "shot.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ namespace fs = std::filesystem;
 
 class AnsishotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ansishot_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
+    const fs::path p = dir.path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
@@ -40,7 +35,7 @@ class AnsishotTest : public ::testing::Test {
     return picture;
   }
 
-  fs::path dir_;
+  TempDir dir;
 };
 
 struct Rgb {
@@ -137,7 +132,7 @@ TEST_F(AnsishotTest, PngHasTheFontsCellSizeAndTheVgaColours) {
   };
   for (const Case c : {Case{25, 400, 16}, Case{50, 400, 8}}) {
     const ansishot::Picture picture = shot("\x1b[1;33;44m" + art, {.rows = c.rows});
-    const std::string out = (dir_ / "shot.png").string();
+    const std::string out = (dir.path() / "shot.png").string();
     std::string error;
     ASSERT_TRUE(ansishot::write_png(picture, out, error)) << error;
     const Rgb png = read_png(out);
@@ -161,7 +156,7 @@ TEST_F(AnsishotTest, FullPngIsAsTallAsThePicture) {
     art += "\x1b[" + std::to_string(31 + i % 7) + "m" + std::to_string(i) + "\r\n";
   const ansishot::Picture whole = shot(art, {.full = true});
   ASSERT_EQ(whole.rows(), 61);
-  const std::string out = (dir_ / "tall.png").string();
+  const std::string out = (dir.path() / "tall.png").string();
   std::string error;
   ASSERT_TRUE(ansishot::write_png(whole, out, error)) << error;
   const Rgb png = read_png(out);
@@ -172,18 +167,18 @@ TEST_F(AnsishotTest, FullPngIsAsTallAsThePicture) {
 TEST_F(AnsishotTest, ReportsWhatCannotBeReadOrWritten) {
   ansishot::Picture picture;
   std::string error;
-  EXPECT_FALSE(ansishot::shoot((dir_ / "missing.ans").string(), {}, picture, error));
+  EXPECT_FALSE(ansishot::shoot((dir.path() / "missing.ans").string(), {}, picture, error));
   EXPECT_NE(error.find("missing.ans"), std::string::npos);
-  EXPECT_FALSE(ansishot::shoot(dir_.string(), {}, picture, error));
+  EXPECT_FALSE(ansishot::shoot(dir.path().string(), {}, picture, error));
 
   // A FIFO in a file's place neither blocks nor fails: it draws as an empty file.
-  const std::string fifo = (dir_ / "pipe.ans").string();
+  const std::string fifo = (dir.path() / "pipe.ans").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_TRUE(ansishot::shoot(fifo, {}, picture, error)) << error;
   EXPECT_EQ(picture.cells, std::vector<std::uint8_t>(25 * 160, 0));
 
   const ansishot::Picture drawn = shot("x");
-  EXPECT_FALSE(ansishot::write_png(drawn, (dir_ / "no/such/dir.png").string(), error));
+  EXPECT_FALSE(ansishot::write_png(drawn, (dir.path() / "no/such/dir.png").string(), error));
   EXPECT_NE(error.find("dir.png"), std::string::npos);
 }
 

@@ -130,13 +130,13 @@ TEST_F(AppFile, AnswersStandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(AppFile, ReplacesAnExistingFileWhole) {
-  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << std::string(5000, 'x');
+  std::ofstream(dir.path() / "OLD.ANS", std::ios::binary) << std::string(5000, 'x');
   ASSERT_TRUE(appgen::writeapp("OLD.ANS", make(empty)));
   EXPECT_EQ(slurp("OLD.ANS"), expected("OLD.ANS", empty, appgen::boardphone));
 }
 
 TEST_F(AppFile, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
-  fs::create_directory(dir_ / "SUB");
+  fs::create_directory(dir.path() / "SUB");
   struct Case {
     const char* what;
     const char* fname;
@@ -151,7 +151,7 @@ TEST_F(AppFile, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     EXPECT_FALSE(appgen::writeapp(c.fname, make(empty)));
   }
   EXPECT_EQ(listing(), "SUB ");
-  EXPECT_TRUE(fs::is_empty(dir_ / "SUB"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "SUB"));
 }
 
 TEST_F(AppFile, AFullDiskLeavesNoTruncatedFile) {
@@ -164,9 +164,9 @@ TEST_F(AppFile, AFullDiskLeavesNoTruncatedFile) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 
   // A link in the folder to it: the write fails, and neither link nor device is removed.
-  fs::create_symlink("/dev/full", dir_ / "FULL.ANS");
+  fs::create_symlink("/dev/full", dir.path() / "FULL.ANS");
   EXPECT_FALSE(appgen::writeapp("FULL.ANS", make(empty)));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "FULL.ANS"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "FULL.ANS"));
 }
 
 TEST_F(AppFile, AWriteThatFailsHalfWayLeavesNoCutOffFile) {
@@ -177,7 +177,7 @@ TEST_F(AppFile, AWriteThatFailsHalfWayLeavesNoCutOffFile) {
   rlimit small = old;
   small.rlim_cur = 300;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << "old";
+  std::ofstream(dir.path() / "OLD.ANS", std::ios::binary) << "old";
   const bool fresh = appgen::writeapp("NEW.ANS", make(empty));
   const bool replaced = appgen::writeapp("OLD.ANS", make(empty));
   ::setrlimit(RLIMIT_FSIZE, &old);
@@ -188,10 +188,10 @@ TEST_F(AppFile, AWriteThatFailsHalfWayLeavesNoCutOffFile) {
 }
 
 TEST_F(AppFile, AReadOnlyFileIsNotWritten) {
-  std::ofstream(dir_ / "RO.ANS") << "keep";
-  fs::permissions(dir_ / "RO.ANS", fs::perms::owner_read);
+  std::ofstream(dir.path() / "RO.ANS") << "keep";
+  fs::permissions(dir.path() / "RO.ANS", fs::perms::owner_read);
   EXPECT_FALSE(appgen::writeapp("RO.ANS", make(empty)));
-  EXPECT_EQ(slurp(dir_ / "RO.ANS"), "keep");
+  EXPECT_EQ(slurp(dir.path() / "RO.ANS"), "keep");
 }
 
 }  // namespace

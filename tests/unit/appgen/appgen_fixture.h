@@ -19,6 +19,7 @@
 #include "host/headless.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
+#include "temp_dir.h"
 
 namespace appgen_test {
 
@@ -27,21 +28,6 @@ namespace fs = std::filesystem;
 // Runs in an empty temporary folder, the current directory while the test runs.
 class InFolder : public ::testing::Test {
  protected:
-  InFolder() {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("appgen_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial_));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~InFolder() override {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-
   static std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -50,16 +36,13 @@ class InFolder : public ::testing::Test {
   std::string listing() const {
     std::string names;
     std::set<std::string> sorted;
-    for (const auto& e : fs::directory_iterator(dir_)) sorted.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      sorted.insert(e.path().filename().string());
     for (const auto& n : sorted) names += n + " ";
     return names;
   }
 
-  fs::path dir_;
-
- private:
-  fs::path old_;
-  static inline int serial_ = 0;
+  TempDir dir;
 };
 
 // Presses the next key of its queue each time the program waits for one, after calling

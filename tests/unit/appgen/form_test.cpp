@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,77 @@
 namespace appgen_test {
 namespace {
 
-// The form's fields in the order they are read: where the cursor starts, and the room.
+// The form's fields in the order they are read: the label the applicant sees, and the room the
+// answer has. Where each answer goes is read off the form's own screen (on_form below), so that
+// the places the program types at are checked against the form it shows.
 struct Field {
   const char* name;
-  int column, row;
+  const char* label;
   int capacity;  // with the terminator
-  int run;       // the ≡ cells of the field
 };
 const Field fields[] = {
-    {"handle", 20, 10, 20, 20},    {"realname", 18, 11, 40, 22},  {"voicenum", 53, 10, 30, 14},
-    {"datanum", 53, 11, 30, 14},   {"address", 21, 13, 50, 46},   {"city", 27, 14, 60, 40},
-    {"applying", 26, 18, 60, 42},  {"modem", 26, 19, 10, 9},      {"groups", 50, 19, 20, 18},
-    {"comments1", 23, 20, 60, 45}, {"comments2", 23, 21, 60, 45},
+    {"handle", "Handle: ", 20},         {"realname", "Name: ", 40},
+    {"voicenum", "Voice #: ", 30},      {"datanum", "Data # : ", 30},
+    {"address", "Address: ", 50},       {"city", "City, St, ZIP: ", 60},
+    {"applying", "Applying for: ", 60}, {"modem", "Modem Speed : ", 10},
+    {"groups", "Other Groups: ", 20},   {"comments1", "Comments1: ", 60},
+    {"comments2", "Comments2: ", 60},
 };
+const Field& field(const char* name) {
+  for (const Field& f : fields)
+    if (std::strcmp(f.name, name) == 0) return f;
+  throw std::invalid_argument(name);
+}
+
+constexpr std::uint8_t field_mark = 0xF0;  // ≡, the cells an answer is typed over
+constexpr std::uint8_t label_colour = 0x09, field_colour = 0x08;
+
+// A cell of the form's screen image, 1-based column and row.
+std::uint8_t form_ch(int column, int row) {
+  return appgen::formscr[((row - 1) * 80 + column - 1) * 2];
+}
+std::uint8_t form_attr(int column, int row) {
+  return appgen::formscr[((row - 1) * 80 + column - 1) * 2 + 1];
+}
+
+// A field as the form shows it: the first cell after its label (where the answer starts) and
+// the run of ≡ cells there.
+struct OnForm {
+  int column = 0, row = 0;
+  int run = 0;
+};
+
+// Finds the field's label on the form; a label that is missing or stands twice fails the test.
+OnForm on_form(const Field& f) {
+  const std::string label = f.label;
+  const int length = static_cast<int>(label.size());
+  std::vector<OnForm> found;
+  for (int row = 1; row <= 50; ++row)
+    for (int column = 1; column + length <= 80; ++column) {
+      int same = 0;
+      while (same < length && form_ch(column + same, row) == static_cast<std::uint8_t>(label[same]))
+        ++same;
+      if (same < length) continue;
+      OnForm at{column + length, row};
+      while (at.column + at.run <= 80 && form_ch(at.column + at.run, row) == field_mark) ++at.run;
+      found.push_back(at);
+    }
+  EXPECT_EQ(found.size(), 1u) << "the label \"" << label << "\" on the form";
+  return found.empty() ? OnForm{} : found.front();
+}
+
+TEST(FormScreen, EachLabelIsFollowedByItsFieldOfMarksInTheFieldsColour) {
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    const OnForm at = on_form(f);
+    const int length = static_cast<int>(std::strlen(f.label));
+    ASSERT_GT(at.run, 0) << "no ≡ after the label";
+    for (int c = at.column - length; c < at.column; ++c)
+      EXPECT_EQ(form_attr(c, at.row), label_colour) << "label, column " << c;
+    for (int c = at.column; c < at.column + at.run; ++c)
+      EXPECT_EQ(form_attr(c, at.row), field_colour) << "field, column " << c;
+  }
+}
 
 // The lines of a written application, without their CR LF.
 std::vector<std::string> lines_of(const std::string& file) {
@@ -72,8 +131,9 @@ TEST_F(Form, ReadsTheFieldsInOrderAtTheirPlacesAndEchoesInTheFieldsColours) {
   for (int i = 0; i < 11; ++i) {
     const Field& f = fields[i];
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(at_wait[3 * i], std::make_pair(f.column, f.row));
-    EXPECT_EQ(at_wait[3 * i + 1], std::make_pair(f.column + 1, f.row));
+    const OnForm at = on_form(f);
+    EXPECT_EQ(at_wait[3 * i], std::make_pair(at.column, at.row)) << "the field's first ≡";
+    EXPECT_EQ(at_wait[3 * i + 1], std::make_pair(at.column + 1, at.row));
   }
   const auto lines = lines_of(slurp("F.ANS"));
   ASSERT_EQ(lines.size(), 22u);
@@ -92,12 +152,13 @@ TEST_F(Form, ReadsTheFieldsInOrderAtTheirPlacesAndEchoesInTheFieldsColours) {
 TEST_F(Form, EchoKeepsEachCellsAttributeAndBackspaceBlanksTheCell) {
   std::vector<std::uint8_t> seen;
   int waits = 0;
+  const OnForm handle = on_form(field("handle"));
   typist.before_key = [&] {
-    // After "ab", Backspace: the handle's cells as the applicant sees them.
+    // After "ab", Backspace: the handle's first cells as the applicant sees them.
     if (++waits == 4) {
-      for (int c = 20; c <= 22; ++c) {
-        seen.push_back(ch_at(c, 10));
-        seen.push_back(attr_at(c, 10));
+      for (int c = handle.column; c <= handle.column + 2; ++c) {
+        seen.push_back(ch_at(c, handle.row));
+        seen.push_back(attr_at(c, handle.row));
       }
     }
   };
@@ -137,11 +198,19 @@ TEST_F(Form, AFullAnswerRefusesFurtherCharacters) {
 }
 
 TEST_F(Form, HandleShowsOneCellMoreThanItHoldsAndOtherGroupsOneLess) {
+  // Where the 19th and last character of each answer stands.
+  const OnForm handle = on_form(field("handle")), groups = on_form(field("groups"));
+  const int handle_last = handle.column + field("handle").capacity - 2;
+  const int groups_last = groups.column + field("groups").capacity - 2;
+  EXPECT_EQ(handle.run, field("handle").capacity) << "one ≡ more than the 19 characters";
+  EXPECT_EQ(groups.run, field("groups").capacity - 2) << "one ≡ fewer than the 19 characters";
   std::vector<std::uint8_t> handle_end, groups_end;
   typist.before_key = [&] {
     if (typist.left() == 8) {  // the Enter of the last answer: the form filled in
-      handle_end = {ch_at(38, 10), attr_at(38, 10), ch_at(39, 10), attr_at(39, 10)};
-      groups_end = {ch_at(67, 19), attr_at(67, 19), ch_at(68, 19), attr_at(68, 19)};
+      handle_end = {ch_at(handle_last, handle.row), attr_at(handle_last, handle.row),
+                    ch_at(handle_last + 1, handle.row), attr_at(handle_last + 1, handle.row)};
+      groups_end = {ch_at(groups_last - 1, groups.row), attr_at(groups_last - 1, groups.row),
+                    ch_at(groups_last, groups.row), attr_at(groups_last, groups.row)};
     }
   };
   std::vector<std::string> typed(11, "");
@@ -152,24 +221,32 @@ TEST_F(Form, HandleShowsOneCellMoreThanItHoldsAndOtherGroupsOneLess) {
   ASSERT_EQ(run_form(), 0);
   // The 19th character of the handle fills the 19th of its 20 cells; the last stays ≡.
   EXPECT_EQ(handle_end, (std::vector<std::uint8_t>{'H', 0x08, 0xF0, 0x08}));
-  // The groups' 19th character runs onto the frame, in the frame's colour.
+  // The groups' 18th character fills its last ≡; the 19th runs onto the frame, in its colour.
   EXPECT_EQ(groups_end, (std::vector<std::uint8_t>{'G', 0x08, 'G', 0x01}));
 }
 
 TEST_F(Form, ALongAnswerRunsOnOverLabelsAndFrame) {
+  // The address's 49 characters run three cells past its ≡, over the frame, each in the colour
+  // the form gave the cell; the cell after them keeps the form's character.
+  const OnForm address = on_form(field("address"));
+  const int past = address.column + address.run;
+  ASSERT_EQ(past + 2, address.column + field("address").capacity - 2);
   std::vector<std::uint8_t> seen;
   typist.before_key = [&] {
     if (typist.left() == 10)
-      seen = {ch_at(67, 13),   attr_at(67, 13), ch_at(68, 13),
-              attr_at(68, 13), ch_at(69, 13),   ch_at(70, 13)};
+      seen = {ch_at(past, address.row),     attr_at(past, address.row),
+              ch_at(past + 1, address.row), attr_at(past + 1, address.row),
+              ch_at(past + 2, address.row), ch_at(past + 3, address.row)};
   };
   std::vector<std::string> typed(11, "");
-  typed[4] = std::string(49, 'x');  // from column 21 to column 69
+  typed[4] = std::string(49, 'x');
   answer(typed);
   typist.line("long.ans");
   ASSERT_EQ(run_form(), 0);
-  const std::uint8_t band = appgen::formscr[(12 * 80 + 69) * 2];
-  EXPECT_EQ(seen, (std::vector<std::uint8_t>{'x', 0x08, 'x', 0x01, 'x', band}));
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{'x', form_attr(past, address.row), 'x',
+                                             form_attr(past + 1, address.row), 'x',
+                                             form_ch(past + 3, address.row)}));
+  EXPECT_EQ(form_attr(past + 1, address.row), 0x01) << "the frame's colour";
 }
 
 class Dialog : public Form {
@@ -260,7 +337,7 @@ class Overwrite : public Dialog, public ::testing::WithParamInterface<OverwriteC
 
 TEST_P(Overwrite, OnlyYesReplacesTheFile) {
   const OverwriteCase& c = GetParam();
-  std::ofstream(dir_ / "OLD.ANS", std::ios::binary) << "old";
+  std::ofstream(dir.path() / "OLD.ANS", std::ios::binary) << "old";
   std::vector<std::string> question;
   std::pair<int, int> at{};
   std::vector<std::string> again;
@@ -306,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Overwrite,
                          [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(Dialog, ANameThatCannotBeWrittenIsToldAndAskedAgain) {
-  fs::create_directory(dir_ / "SUB");
+  fs::create_directory(dir.path() / "SUB");
   std::vector<std::vector<std::string>> told;
   typist.before_key = [&] {
     // The first key of the second and of the third name.
@@ -346,7 +423,7 @@ class Batch : public InFolder {
 
 TEST_F(Batch, MissingAnswersAreEmpty) {
   // Three answers, then the input ends before the others and before any name.
-  std::ofstream(dir_ / "KEEP.ANS") << "keep";
+  std::ofstream(dir.path() / "KEEP.ANS") << "keep";
   EXPECT_EQ(run_with("one\ntwo\nthree\n"), 1);
   EXPECT_EQ(listing(), "KEEP.ANS ");
   EXPECT_NE(err.find("appgen: no application written"), std::string::npos) << err;
@@ -362,7 +439,7 @@ TEST_F(Batch, AWholeApplicationIsWritten) {
 }
 
 TEST_F(Batch, AnExistingFileIsKeptWhenNoYesComes) {
-  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::ofstream(dir.path() / "OLD.ANS") << "old";
   std::string input(11, '\n');
   input += "old.ans\n";
   EXPECT_EQ(run_with(input), 1);
@@ -371,7 +448,7 @@ TEST_F(Batch, AnExistingFileIsKeptWhenNoYesComes) {
 }
 
 TEST_F(Batch, AYesInTheInputReplacesIt) {
-  std::ofstream(dir_ / "OLD.ANS") << "old";
+  std::ofstream(dir.path() / "OLD.ANS") << "old";
   std::string input(11, '\n');
   input += "old.ans\ny";
   EXPECT_EQ(run_with(input), 0);

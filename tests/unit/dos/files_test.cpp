@@ -11,6 +11,7 @@
 
 #include "booted.h"
 #include "dos/files.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,17 +20,6 @@ namespace {
 // Each test runs in a fresh, empty current directory.
 class InTempDir : public Booted {
  protected:
-  InTempDir() {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("pc_files_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~InTempDir() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   static void touch(const std::string& name, const std::string& content = "x") {
     std::ofstream(name, std::ios::binary) << content;
   }
@@ -46,9 +36,7 @@ class InTempDir : public Booted {
     return names;
   }
 
- private:
-  fs::path old_, dir_;
-  static inline int counter_ = 0;
+  TempDir dir;
 };
 
 TEST_F(InTempDir, SearchIgnoresCaseAndFindsOrdinaryFilesOnlyInByteOrder) {

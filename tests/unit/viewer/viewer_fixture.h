@@ -20,6 +20,7 @@
 #include "host/headless.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
@@ -46,33 +47,6 @@ class WatchedHost : public pc::HeadlessHost {
     pc::HeadlessHost::poll_input();
     if (on_poll) on_poll();
   }
-};
-
-// A current directory of its own, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/viewer_test_XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~TempDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::FILE* f = std::fopen((path_ / name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path old_;
 };
 
 class ViewerTest : public ::testing::Test {
@@ -148,7 +122,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   WatchedHost host;
-  TempDir dir;
+  TempDir dir;  // the current directory
 
  private:
   std::uint8_t image_at_start_[4000];
