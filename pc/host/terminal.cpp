@@ -28,6 +28,8 @@ constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseco
 // The terminal is looked at about this often while the program tests for keys.
 constexpr std::chrono::nanoseconds look_interval = 1ms;
 constexpr std::uint32_t max_stride = 1u << 16;
+// How long after the probe its cursor report may still come.
+constexpr std::chrono::nanoseconds late_cursor_report = 10s;
 
 timespec to_timespec(std::chrono::nanoseconds d) {
   if (d < 0ns) d = 0ns;
@@ -111,6 +113,10 @@ void TerminalHost::probe() {
     }
   }
   session_.set_give_back(give_back_bytes());
+  // A terminal slower than the probe answers after it: the key decoder drops those replies,
+  // and takes a cursor report for the one asked here while it may still come (replies come
+  // in order, so none will once device attributes, asked last, have come).
+  if (!a.cursor && !reader.done()) keys_->expect_cursor_report(now() + late_cursor_report);
   const std::string typed = reader.take_keys();
   if (!typed.empty()) keys_->feed(typed, now(), decoded_);
 }

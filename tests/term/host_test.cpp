@@ -276,6 +276,25 @@ TEST(TerminalHost, TurnsKeysIntoKeyWords) {
   host.finish(0);
 }
 
+TEST(TerminalHost, RepliesThatComeAfterTheProbeAreNoKeys) {
+  // The probe gives up at once, so that every answer comes late: the cursor report (which
+  // reads as F3), device attributes and the mode report; then a kitty graphics reply.
+  PtyTerminal term(25, 80);
+  pc::TerminalConfig config = config_for(term.slave());
+  config.probe_timeout = 0ms;
+  pc::TerminalHost host(config);
+  pc::machine().boot(host);
+  pass(host, 200ms);
+  term.type("\x1B_Gi=31;OK\x1B");
+  pass(host, 5ms);
+  term.type("\\x");
+  pass(host, 100ms);
+  std::vector<std::uint16_t> got;
+  while (pc::machine().keyboard.key_waiting()) got.push_back(pc::machine().keyboard.read("test"));
+  EXPECT_EQ(got, std::vector<std::uint16_t>{0x2D78});
+  host.finish(0);
+}
+
 TEST(TerminalHost, AsksForALargerWindowAndDrawsOnceItIsLargeEnough) {
   PtyTerminal term(24, 80);
   pc::TerminalHost host(config_for(term.slave()));
