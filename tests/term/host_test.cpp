@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -380,6 +381,61 @@ TEST(TerminalHost, EndsTheProgramOnASignalAndGivesTheTerminalBack) {
     ::tcgetattr(term.slave(), &after);
     EXPECT_TRUE(same_settings(before, after)) << "signal " << sig;
     EXPECT_FALSE(term.with([](Vterm& vt) { return vt.altscreen; })) << "signal " << sig;
+  }
+}
+
+TEST(TerminalHost, GivesTheTerminalBackOnASignalWhenTheTerminalDoesNotRead) {
+  // A stalled link: the terminal reads nothing and its buffer is full. SIGTERM (and a second
+  // one while the first is being handled) ends the program at once with the modes restored.
+  for (const int signals : {1, 2}) {
+    int master = -1;
+    int slave = -1;
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    termios before{};
+    ::tcgetattr(slave, &before);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      pc::TerminalConfig config = config_for(slave);
+      config.probe_timeout = 50ms;
+      pc::TerminalHost host(config);
+      // Fill the terminal's buffer through a file of its own, leaving the host's blocking.
+      const int fill = ::open(::ptsname(master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+      const std::string block(4096, 'x');
+      for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fill, block.data(), size) > 0) {
+        }
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+      ::_exit(pc::run(poll_forever, host, "test"));
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < signals; ++i) {
+      ::kill(child, SIGTERM);
+      std::this_thread::sleep_for(100ms);
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < 5s)
+      std::this_thread::sleep_for(10ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(done, child) << signals << " signals: still running after 5 s";
+    EXPECT_LT(took, 2s) << signals << " signals";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    termios after{};
+    ::tcgetattr(slave, &after);
+    EXPECT_TRUE(same_settings(before, after)) << signals << " signals";
+    for (const int fd : {ready[0], ready[1], slave, master}) ::close(fd);
   }
 }
 
