@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "../machine.h"
 #include "headless.h"
 #include "terminal.h"
@@ -10,6 +12,9 @@
 namespace pc {
 
 namespace {
+
+// A program that cannot run as it was started, as for a wrong command line.
+constexpr int usage_status = 2;
 
 // The controlling terminal, for its answers and its Ctrl-C while standard input is redirected.
 class ControllingTerminal {
@@ -30,15 +35,29 @@ class ControllingTerminal {
 
 int boot(void (*entry)(), const char* program_name, BootOptions options) {
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
-  if (::isatty(STDOUT_FILENO)) {
+  const bool screen_redirected = !::isatty(STDOUT_FILENO);
+  if (!screen_redirected || !keyboard_redirected) {
+    // The keyboard or the screen is a terminal: the program is run by hand, so it gets the
+    // terminal, its screen on the controlling terminal when standard output goes elsewhere
+    // (as full-screen programs do: `viewer > log` still shows its screen).
     ControllingTerminal tty;
     TerminalConfig config;
-    config.output_fd = STDOUT_FILENO;
+    config.output_fd = screen_redirected ? tty.fd() : STDOUT_FILENO;
     config.input_fd = keyboard_redirected ? tty.fd() : STDIN_FILENO;
     if (keyboard_redirected) config.redirected_fd = STDIN_FILENO;
     config.keep_last_screen = options.keep_last_screen;
-    TerminalHost host(config);
-    if (host.ok()) return run(entry, host, program_name);
+    if (config.output_fd >= 0 && ::isatty(config.output_fd)) {
+      TerminalHost host(config);
+      if (host.ok()) return run(entry, host, program_name);
+    }
+    if (screen_redirected) {
+      // Keys could be typed but the screen could not be shown anywhere.
+      std::fprintf(stderr,
+                   "%s: standard output is not a terminal and no terminal could be opened for "
+                   "the screen; run it in a terminal, or redirect standard input too\n",
+                   program_name);
+      return usage_status;
+    }
   }
   if (keyboard_redirected) {
     HeadlessHost host(STDIN_FILENO);
