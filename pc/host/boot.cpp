@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "../machine.h"
 #include "headless.h"
@@ -36,7 +38,20 @@ class ControllingTerminal {
 int boot(void (*entry)(), const char* program_name, BootOptions options) {
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
   const bool screen_redirected = !::isatty(STDOUT_FILENO);
-  if (!screen_redirected || !keyboard_redirected) {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+  if (dumb && !keyboard_redirected) {
+    // A terminal that cannot place the cursor (an editor's shell buffer, a serial console)
+    // cannot show the screen, and keys typed there would go to a screen nobody sees. With
+    // the keyboard redirected the program runs as a batch with no screen, as it does with
+    // no terminal at all.
+    std::fprintf(stderr,
+                 "%s: the terminal (TERM=%s) cannot place the cursor; the screen needs one "
+                 "that can, such as xterm or the Linux console\n",
+                 program_name, term == nullptr ? "" : term);
+    return usage_status;
+  }
+  if (!dumb && (!screen_redirected || !keyboard_redirected)) {
     // The keyboard or the screen is a terminal: the program is run by hand, so it gets the
     // terminal, its screen on the controlling terminal when standard output goes elsewhere
     // (as full-screen programs do: `viewer > log` still shows its screen).

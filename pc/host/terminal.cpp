@@ -52,7 +52,7 @@ TerminalHost::TerminalHost(TerminalConfig config)
   keys_ = std::make_unique<KeyDecoder>(config_.env("TERM"));
   probe();
   measure();
-  presenter_ = std::make_unique<Presenter>(caps_, columns_);
+  presenter_ = std::make_unique<Presenter>(caps_, columns_, config_.charset);
   graphics_ = std::make_unique<GraphicsEncoder>(caps_);
 }
 
@@ -331,9 +331,10 @@ void TerminalHost::show_notice(int rows_needed) {
               std::to_string(std::max(columns_, text_columns)) + "t";
     resize_asked_for_ = rows_needed;
   }
+  const std::string times = config_.charset == Charset::utf8 ? "\u00D7" : "x";
   const std::string lines[] = {
-      "This screen needs a terminal of 80 \u00D7 " + std::to_string(rows_needed) + ";",
-      "this one is " + std::to_string(columns_) + " \u00D7 " + std::to_string(rows_) + ".",
+      "This screen needs a terminal of 80 " + times + " " + std::to_string(rows_needed) + ";",
+      "this one is " + std::to_string(columns_) + " " + times + " " + std::to_string(rows_) + ".",
       "Please make the window larger.",
   };
   frame_ += "\x1B[0m\x1B[?25l\x1B[2J";
@@ -409,7 +410,7 @@ void TerminalHost::finish(int /*status*/) {
       break;
     }
   }
-  write_out(print_screen(cells, last, caps_.colors));
+  write_out(print_screen(cells, last, caps_.colors, config_.charset));
 }
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include "host.h"
 #include "redirected_input.h"
 #include "terminal_caps.h"
+#include "terminal_charset.h"
 #include "terminal_graphics.h"
 #include "terminal_keys.h"
 #include "terminal_presenter.h"
@@ -28,6 +29,8 @@ struct TerminalConfig {
   EnvLookup env = process_env();
   // Print the last text screen onto the normal screen once the program ends (the viewer).
   bool keep_last_screen = false;
+  // What the locale's characters can show of the glyphs.
+  Charset charset = locale_charset();
   // How long to wait for the terminal's answers at start.
   std::chrono::milliseconds probe_timeout{300};
 };

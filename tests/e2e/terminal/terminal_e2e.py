@@ -212,6 +212,24 @@ class TerminalHostInTmux(unittest.TestCase):
         self.assertIn("redirect standard input too", message)
         self.assertEqual(message.count("\n"), 1)
 
+    def test_a_dumb_terminal_gets_a_message_and_a_batch_run_still_works(self):
+        err = os.path.join(tempfile.mkdtemp(prefix="zulk-term-"), "err")
+        self.addCleanup(shutil.rmtree, os.path.dirname(err), ignore_errors=True)
+        for term in ("dumb", ""):
+            with self.subTest(term=term):
+                p = self.pane(args="2> %s" % shlex.quote(err), wrapper="env TERM=%s " % term)
+                self.assertEqual(p.status(), 2)
+                with open(err) as f:
+                    self.assertEqual(f.read(), "term_demo: the terminal (TERM=%s) cannot place "
+                                     "the cursor; the screen needs one that can, such as xterm "
+                                     "or the Linux console\n" % term)
+                self.assertNotIn("TERMINAL HOST", p.screen())
+                self.assertNotIn("\x1b", p.screen())
+        # Keys from a file: a batch run with no screen.
+        p = self.pane(typed="abq", wrapper="env -u TERM ")
+        self.assertEqual(p.status(), 0)
+        self.assertNotIn("TERMINAL HOST", p.screen())
+
     def test_a_small_window_shows_the_size_needed_until_it_grows(self):
         p = self.pane(80, 24)
         p.wait_for("the notice", lambda: "needs a terminal of 80 × 25" in p.screen())
