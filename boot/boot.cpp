@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "dos/program.h"
 #include "host/headless.h"
@@ -13,6 +16,9 @@
 namespace pc {
 
 namespace {
+
+// A program that cannot run as it was started, as for a wrong command line.
+constexpr int usage_status = 2;
 
 // The controlling terminal, for its answers and its Ctrl-C while standard input is redirected.
 class ControllingTerminal {
@@ -36,15 +42,42 @@ int boot(const std::function<void()>& entry, const char* program_name, BootOptio
   // full disk is, rather than a signal that kills it and leaves a cut file behind.
   std::signal(SIGXFSZ, SIG_IGN);
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
-  if (::isatty(STDOUT_FILENO)) {
+  const bool screen_redirected = !::isatty(STDOUT_FILENO);
+  const char* term = std::getenv("TERM");
+  const bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+  if (dumb && !keyboard_redirected) {
+    // A terminal that cannot place the cursor (an editor's shell buffer, a serial console)
+    // cannot show the screen, and keys typed there would go to a screen nobody sees. With
+    // the keyboard redirected the program runs as a batch with no screen, as it does with
+    // no terminal at all.
+    std::fprintf(stderr,
+                 "%s: the terminal (TERM=%s) cannot place the cursor; the screen needs one "
+                 "that can, such as xterm or the Linux console\n",
+                 program_name, term == nullptr ? "" : term);
+    return usage_status;
+  }
+  if (!dumb && (!screen_redirected || !keyboard_redirected)) {
+    // The keyboard or the screen is a terminal: the program is run by hand, so it gets the
+    // terminal, its screen on the controlling terminal when standard output goes elsewhere
+    // (as full-screen programs do: `viewer > log` still shows its screen).
     ControllingTerminal tty;
     TerminalConfig config;
-    config.output_fd = STDOUT_FILENO;
+    config.output_fd = screen_redirected ? tty.fd() : STDOUT_FILENO;
     config.input_fd = keyboard_redirected ? tty.fd() : STDIN_FILENO;
     if (keyboard_redirected) config.redirected_fd = STDIN_FILENO;
     config.keep_last_screen = options.keep_last_screen;
-    TerminalHost host(config);
-    if (host.ok()) return run(entry, host, program_name);
+    if (config.output_fd >= 0 && ::isatty(config.output_fd)) {
+      TerminalHost host(config);
+      if (host.ok()) return run(entry, host, program_name);
+    }
+    if (screen_redirected) {
+      // Keys could be typed but the screen could not be shown anywhere.
+      std::fprintf(stderr,
+                   "%s: standard output is not a terminal and no terminal could be opened for "
+                   "the screen; run it in a terminal, or redirect standard input too\n",
+                   program_name);
+      return usage_status;
+    }
   }
   if (keyboard_redirected) {
     HeadlessHost host(STDIN_FILENO);

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,10 +9,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include "host/terminal/terminal_probe.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
+#include "host/terminal/terminal_probe.h"
 
 namespace pc {
 
@@ -29,6 +30,19 @@ constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseco
 // The terminal is looked at about this often while the program tests for keys.
 constexpr std::chrono::nanoseconds look_interval = 1ms;
 constexpr std::uint32_t max_stride = 1u << 16;
+// How long a frame waits for the terminal to answer the status request after the one before
+// it; past that the host paints again (a terminal that stopped answering, or a frame larger
+// than the link carries in that time).
+constexpr std::chrono::nanoseconds status_timeout = 1s;
+constexpr std::string_view status_request = "\x1B[5n";
+// How long the end waits for the answers to status requests, so that none reaches the shell.
+constexpr std::chrono::nanoseconds status_drain = 500ms;
+// How long the last frame and the closing screen may take to reach a slow terminal, and how
+// long when a signal ends the program (which must end at once).
+constexpr std::chrono::nanoseconds final_flush = 5s;
+constexpr std::chrono::nanoseconds signal_flush = 200ms;
+// How long after the probe its cursor report may still come.
+constexpr std::chrono::nanoseconds late_cursor_report = 10s;
 
 timespec to_timespec(std::chrono::nanoseconds d) {
   if (d < 0ns) d = 0ns;
@@ -48,10 +62,16 @@ TerminalHost::TerminalHost(TerminalConfig config)
   caps_ = caps_from_env(config_.env);
   if (config_.redirected_fd) redirected_.emplace(*config_.redirected_fd);
   if (!session_.ok()) return;
+  // Frames are written without blocking, so that a terminal that reads slowly never holds
+  // the program up; through a file of the host's own on the terminal, since the shell shares
+  // the one it was given and must get it back blocking, whatever happens.
+  own_output_.reset(::open(("/proc/self/fd/" + std::to_string(config_.output_fd)).c_str(),
+                           O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (own_output_.get() >= 0 && !::isatty(own_output_.get())) own_output_.reset(-1);
   keys_ = std::make_unique<KeyDecoder>(config_.env("TERM"));
   probe();
   measure();
-  presenter_ = std::make_unique<Presenter>(caps_, columns_);
+  presenter_ = std::make_unique<Presenter>(caps_, columns_, config_.charset);
   graphics_ = std::make_unique<GraphicsEncoder>(caps_);
 }
 
@@ -65,6 +85,11 @@ std::string TerminalHost::give_back_bytes() const {
   // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
   out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
   return out;
+}
+
+void TerminalHost::OwnFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 TerminalHost::~TerminalHost() {
@@ -112,6 +137,12 @@ void TerminalHost::probe() {
     }
   }
   session_.set_give_back(give_back_bytes());
+  // A terminal slower than the probe answers after it: the key decoder drops those replies,
+  // and takes a cursor report for the one asked here while it may still come (replies come
+  // in order, so none will once device attributes, asked last, have come).
+  if (!a.cursor && !reader.done()) keys_->expect_cursor_report(now() + late_cursor_report);
+  // A terminal that answers device attributes answers status requests too.
+  answers_status_ = reader.done();
   const std::string typed = reader.take_keys();
   if (!typed.empty()) keys_->feed(typed, now(), decoded_);
 }
@@ -159,6 +190,7 @@ void TerminalHost::poll_input() {
 
 void TerminalHost::service(std::chrono::nanoseconds t) {
   last_service_ = t;
+  if (!unsent_.empty()) flush_unsent();
   if (const int sig = TerminalSession::ending_signal()) {
     ended_by_signal_ = true;
     throw ProgramExit{128 + sig};
@@ -199,10 +231,17 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
       // With the keyboard redirected, what is typed at the terminal is dropped.
       if (got > 0 && !redirected_)
         keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), t, decoded_);
+      else if (got > 0)  // keys are dropped, the answers are not
+        keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), t, dropped_);
     }
   }
   if (redirected_live) redirected_->poll(machine_->keyboard);
-  keys_->expire(t, decoded_);
+  keys_->expire(t, redirected_ ? dropped_ : decoded_);
+  dropped_.clear();
+  if (const int answers = keys_->take_status_replies(); answers > 0) {
+    status_unanswered_ = std::max(0, status_unanswered_ - answers);
+    answers_status_ = status_answered_ = true;
+  }
   if (decoded_.empty()) return;
   Keyboard& keyboard = machine_->keyboard;
   for (const std::uint16_t w : decoded_) {
@@ -217,10 +256,11 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
 }
 
 void TerminalHost::sleep(std::optional<std::chrono::nanoseconds> until) {
-  pollfd fds[3];
+  pollfd fds[4];
   int n = 0;
   if (config_.input_fd >= 0) fds[n++] = {config_.input_fd, POLLIN, 0};
   if (redirected_ && !redirected_->ended()) fds[n++] = {*config_.redirected_fd, POLLIN, 0};
+  if (!unsent_.empty()) fds[n++] = {own_output_.get(), POLLOUT, 0};
   if (TerminalSession::wake_fd() >= 0) fds[n++] = {TerminalSession::wake_fd(), POLLIN, 0};
   if (until) {
     const timespec ts = to_timespec(*until - now());
@@ -236,8 +276,15 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
   auto consider = [&next](std::chrono::nanoseconds at) {
     if (!next || at < *next) next = at;
   };
-  if (held_back_) consider(last_present_ + frame_interval);
   if (const auto d = keys_->deadline()) consider(*d);
+  if (!unsent_.empty()) return next;  // the terminal's reading more wakes the wait
+  if (answers_status_ && status_unanswered_ > 0 && t - status_asked_ < status_timeout) {
+    // Nothing is painted until the terminal answers (its answer wakes the wait) or the
+    // request is given up on.
+    consider(status_asked_ + status_timeout);
+    return next;
+  }
+  if (held_back_) consider(last_present_ + frame_interval);
   const Video& v = machine_->video;
   if (v.text_mode()) {
     if (presenter_->blinking()) consider((t / blink_half_period + 1) * blink_half_period);
@@ -277,9 +324,44 @@ bool TerminalHost::input_ended() const {
   return redirected_ && redirected_->ended();
 }
 
+// On a slow link the terminal reads frames more slowly than they come, and a pseudo-terminal
+// hides how much waits unread (TIOCOUTQ reads 0 there). So the terminal itself is asked: each
+// frame is followed by a status request, and the next frame waits for its answer, which comes
+// once the frame has been read. What changes meanwhile is painted in one frame from the newest
+// state (the presenter sends what differs from what it last sent), so that output never
+// queues up behind the program's time and keys are answered at once on any link.
+bool TerminalHost::terminal_behind(std::chrono::nanoseconds t) {
+  if (!answers_status_ || status_unanswered_ == 0) return false;
+  if (t - status_asked_ < status_timeout) return true;
+  // No answer in time: a frame larger than the link carries in that time, or a terminal that
+  // does not answer these after all (then it is not waited for until it does).
+  if (!status_answered_) answers_status_ = false;
+  return false;
+}
+
+void TerminalHost::ask_status(std::chrono::nanoseconds t) {
+  if (status_unanswered_ > 0 && t - status_asked_ < status_timeout) return;
+  write_out(std::string(status_request));
+  ++status_unanswered_;
+  status_asked_ = t;
+}
+
+void TerminalHost::await_status(std::chrono::nanoseconds most) {
+  const auto until = now() + most;
+  while (answers_status_ && status_unanswered_ > 0 && !output_dead_ && now() < until) {
+    sleep(until);
+    try {
+      read_input(now());
+    } catch (const ProgramExit&) {
+      return;  // the terminal hung up, or Ctrl-C: nothing more to wait for
+    }
+  }
+}
+
 void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
   if (output_dead_ || !presenter_ || machine_ == nullptr) return;
-  if (!forced && t - last_present_ < frame_interval) {
+  if (!final_frame_ &&
+      ((!forced && t - last_present_ < frame_interval) || !unsent_.empty() || terminal_behind(t))) {
     held_back_ = true;
     return;
   }
@@ -290,7 +372,9 @@ void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
     present_text(t);
   else
     present_graphics(t, forced);
+  if (frame_.empty()) return;
   write_out(frame_);
+  if (!final_frame_) ask_status(t);
 }
 
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
@@ -331,9 +415,10 @@ void TerminalHost::show_notice(int rows_needed) {
               std::to_string(std::max(columns_, text_columns)) + "t";
     resize_asked_for_ = rows_needed;
   }
+  const std::string times = config_.charset == Charset::utf8 ? "\u00D7" : "x";
   const std::string lines[] = {
-      "This screen needs a terminal of 80 \u00D7 " + std::to_string(rows_needed) + ";",
-      "this one is " + std::to_string(columns_) + " \u00D7 " + std::to_string(rows_) + ".",
+      "This screen needs a terminal of 80 " + times + " " + std::to_string(rows_needed) + ";",
+      "this one is " + std::to_string(columns_) + " " + times + " " + std::to_string(rows_) + ".",
       "Please make the window larger.",
   };
   frame_ += "\x1B[0m\x1B[?25l\x1B[2J";
@@ -370,6 +455,12 @@ void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
 }
 
 void TerminalHost::write_out(const std::string& bytes) {
+  if (output_dead_) return;
+  if (own_output_.get() >= 0) {
+    unsent_ += bytes;
+    flush_unsent();
+    return;
+  }
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0 && !output_dead_) {
@@ -389,9 +480,46 @@ void TerminalHost::write_out(const std::string& bytes) {
   }
 }
 
+void TerminalHost::flush_unsent() {
+  std::size_t done = 0;
+  while (done < unsent_.size()) {
+    const ssize_t w = ::write(own_output_.get(), unsent_.data() + done, unsent_.size() - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      break;  // the terminal has not read enough yet
+    } else {
+      output_dead_ = true;  // the terminal is gone
+      unsent_.clear();
+      return;
+    }
+  }
+  unsent_.erase(0, done);
+  // A status request counts from when the terminal took it.
+  if (done > 0 && unsent_.empty() && status_unanswered_ > 0) status_asked_ = now();
+}
+
+void TerminalHost::flush_within(std::chrono::nanoseconds most) {
+  const auto until = now() + most;
+  for (;;) {
+    flush_unsent();
+    const auto left = until - now();
+    if (unsent_.empty() || output_dead_ || left <= 0ns) return;
+    pollfd out{own_output_.get(), POLLOUT, 0};
+    const timespec ts = to_timespec(left);
+    ::ppoll(&out, 1, &ts, nullptr);
+  }
+}
+
 void TerminalHost::finish(int /*status*/) {
   if (given_back_ || !session_.ok()) return;
+  final_frame_ = true;
   present(now(), true);
+  flush_within(ended_by_signal_ ? signal_flush : final_flush);
+  // The answers still to come would otherwise be typed at the shell.
+  if (!ended_by_signal_) await_status(status_drain);
   session_.give_back();
   given_back_ = true;
   if (machine_ == nullptr) return;
@@ -410,7 +538,8 @@ void TerminalHost::finish(int /*status*/) {
       break;
     }
   }
-  write_out(print_screen(cells, last, caps_.colors));
+  write_out(print_screen(cells, last, caps_.colors, config_.charset));
+  flush_within(final_flush);
 }
 
 }  // namespace pc

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "pc/host.h"
 #include "host/redirected_input.h"
 #include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_charset.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_presenter.h"
 #include "host/terminal/terminal_probe.h"
 #include "host/terminal/terminal_session.h"
-#include "pc/host.h"
 
 namespace pc {
 
@@ -28,6 +29,8 @@ struct TerminalConfig {
   EnvLookup env = process_env();
   // Print the last text screen onto the normal screen once the program ends (the viewer).
   bool keep_last_screen = false;
+  // What the locale's characters can show of the glyphs.
+  Charset charset = locale_charset();
   // How long to wait for the terminal's answers at start.
   std::chrono::milliseconds probe_timeout{300};
 };
@@ -67,11 +70,37 @@ class TerminalHost : public Host {
   void show_notice(int rows_needed);
   // The moment something on screen changes by itself (blink, a held-back graphics frame).
   std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
+  // Writes what the terminal takes now; the rest waits in unsent_ (until flushed).
   void write_out(const std::string& bytes);
+  void flush_unsent();
+  // Writes the rest, waiting for the terminal for at most `most`.
+  void flush_within(std::chrono::nanoseconds most);
+  // Whether the terminal has not yet read the frames written (a slow link): its answer to
+  // the last status request has not come, and the request is not too old.
+  bool terminal_behind(std::chrono::nanoseconds t);
+  void ask_status(std::chrono::nanoseconds t);
+  // Reads the terminal's answers to status requests still unanswered, for at most `most`.
+  void await_status(std::chrono::nanoseconds most);
+
+  // A file descriptor closed with its owner.
+  class OwnFd {
+   public:
+    OwnFd() = default;
+    OwnFd(const OwnFd&) = delete;
+    OwnFd& operator=(const OwnFd&) = delete;
+    ~OwnFd() { reset(-1); }
+    void reset(int fd);
+    int get() const { return fd_; }
+
+   private:
+    int fd_ = -1;
+  };
 
   TerminalConfig config_;
   Machine* machine_ = nullptr;  // the machine served, from its boot on
   TerminalSession session_;
+  OwnFd own_output_;    // the terminal, opened anew and written without blocking
+  std::string unsent_;  // frame bytes the terminal has not taken yet
   TerminalCaps caps_;
   std::optional<ProbeAnswers::Position> start_cursor_;
   std::unique_ptr<KeyDecoder> keys_;
@@ -97,8 +126,16 @@ class TerminalHost : public Host {
   bool graphics_shown_ = false;
   int notice_for_ = 0;        // rows the notice on screen asks for; 0 when none
   int resize_asked_for_ = 0;  // rows asked of the terminal once
+  // Status requests after frames (DSR, CSI 5 n) and their answers, which come once the
+  // terminal has read what came before them.
+  bool answers_status_ = false;   // the terminal answers them (learnt from its answers)
+  bool status_answered_ = false;  // ... an answer has come
+  int status_unanswered_ = 0;
+  std::chrono::nanoseconds status_asked_{0};
+  bool final_frame_ = false;  // the frame at exit, written whatever the terminal's state
   std::string frame_;
   std::vector<std::uint16_t> decoded_;
+  std::vector<std::uint16_t> dropped_;  // keys typed while the keyboard is redirected
 };
 
 }  // namespace pc

@@ -1,21 +1,8 @@
 #include "host/terminal/terminal_presenter.h"
 
-#include "pc/cp437.h"
-
 namespace pc {
 
 namespace {
-
-constexpr std::array<Glyph, 256> make_glyphs() {
-  std::array<Glyph, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    Glyph& g = t[static_cast<std::size_t>(b)];
-    g.size = utf8_encode(cp437_to_unicode(static_cast<std::uint8_t>(b)), g.bytes);
-  }
-  return t;
-}
-
-const std::array<Glyph, 256> glyphs = make_glyphs();
 
 constexpr std::uint8_t blink_bit = 0x80;
 
@@ -71,11 +58,12 @@ void cuf(int n, std::string& out) {
 }  // namespace
 
 const Glyph& glyph(std::uint8_t b) {
-  return glyphs[b];
+  return glyphs_for(Charset::utf8)[b];
 }
 
-Presenter::Presenter(const TerminalCaps& caps, int terminal_columns)
+Presenter::Presenter(const TerminalCaps& caps, int terminal_columns, Charset charset)
     : colors_(caps.colors),
+      glyphs_(glyphs_for(charset)),
       synchronized_(caps.synchronized_update),
       cursor_shape_(caps.cursor_shape),
       terminal_columns_(terminal_columns) {}
@@ -115,7 +103,7 @@ void Presenter::move_to(int row, int column, std::string& out) {
         cost = best;
         break;
       }
-      cost += static_cast<std::size_t>(glyphs[look >> 8].size);
+      cost += static_cast<std::size_t>(glyphs_[look >> 8].size);
     }
     if (cost < best) {
       best = cost;
@@ -140,7 +128,7 @@ void Presenter::move_to(int row, int column, std::string& out) {
       break;
     case Way::reprint:
       for (int c = column_; c < column; ++c) {
-        const Glyph& g = glyphs[shown_[static_cast<std::size_t>(row * text_columns + c)] >> 8];
+        const Glyph& g = glyphs_[shown_[static_cast<std::size_t>(row * text_columns + c)] >> 8];
         out.append(g.bytes, static_cast<std::size_t>(g.size));
       }
       break;
@@ -159,7 +147,7 @@ void Presenter::move_to(int row, int column, std::string& out) {
 
 void Presenter::put(Look look, std::string& out) {
   colors_.select(look & 0x0F, look >> 4 & 0x07, pen_, out);
-  const Glyph& g = glyphs[look >> 8];
+  const Glyph& g = glyphs_[look >> 8];
   out.append(g.bytes, static_cast<std::size_t>(g.size));
   if (wrap_pending_) {  // the glyph wrapped onto the next row
     wrap_pending_ = false;
@@ -230,8 +218,9 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
   }
 }
 
-std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode) {
+std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode, Charset charset) {
   const ColorCodes colors(mode);
+  const GlyphTable& glyphs = glyphs_for(charset);
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
     Pen pen;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_charset.h"
 #include "host/terminal/terminal_colors.h"
 
 namespace pc {
@@ -25,7 +26,8 @@ inline constexpr int max_text_rows = 50;
 class Presenter {
  public:
   // `terminal_columns` matters only at the right edge: an 80-column terminal wraps there.
-  Presenter(const TerminalCaps& caps, int terminal_columns);
+  // The glyphs are those `charset` has.
+  Presenter(const TerminalCaps& caps, int terminal_columns, Charset charset = Charset::utf8);
 
   // What the terminal shows is unknown (first frame, resize, after other output): the next
   // frame clears it and paints every cell.
@@ -52,6 +54,7 @@ class Presenter {
   void put(Look look, std::string& out);
 
   ColorCodes colors_;
+  const GlyphTable& glyphs_;
   bool synchronized_;
   bool cursor_shape_;
   int terminal_columns_;
@@ -73,13 +76,10 @@ class Presenter {
 // The screen printed as lines of coloured glyphs, for the normal screen once the program has
 // left the alternate one: rows 0..last_row, every character visible, colours reset at each
 // line end.
-std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode);
+std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode,
+                         Charset charset = Charset::utf8);
 
 // The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
-struct Glyph {
-  char bytes[4];
-  int size;
-};
 const Glyph& glyph(std::uint8_t b);
 
 }  // namespace pc

@@ -1,8 +1,10 @@
 #include "host/terminal/terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +18,8 @@ namespace pc {
 namespace {
 
 // Everything a signal handler needs, set up before the handlers are installed. Handlers call
-// only async-signal-safe functions (write, tcsetattr, sigaction, raise, alarm, _exit).
+// only async-signal-safe functions (write, poll, fcntl, clock_gettime, tcsetattr, sigaction,
+// raise, alarm, _exit).
 struct Shared {
   int out_fd = -1;
   int settings_fd = -1;
@@ -55,6 +58,39 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
+// How long the give-back waits for a terminal that does not read (a stalled link).
+constexpr long give_back_deadline_ms = 200;
+
+long monotonic_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes within the deadline and never blocks beyond it. The file
+// is the shell's too: its flags are put back as they were. Safe in a signal handler.
+void write_within_deadline(int fd, const char* p, std::size_t n) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const long deadline = monotonic_ms() + give_back_deadline_ms;
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w >= 0) {
+      p += w;
+      n -= static_cast<std::size_t>(w);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) break;
+    const long left = deadline - monotonic_ms();
+    if (left <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    ::poll(&out, 1, static_cast<int>(left));
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+}
+
 void wake_up() {
   if (shared.wake[1] >= 0) {
     const char b = 0;
@@ -62,11 +98,12 @@ void wake_up() {
   }
 }
 
-// Safe in a signal handler.
+// Safe in a signal handler. The settings come first: whatever happens to the bytes (a
+// terminal that does not read, a second signal meanwhile), the shell gets its modes back.
 void give_back_now() {
   if (!taken.exchange(false)) return;
-  write_all(shared.out_fd, shared.give_back, shared.give_back_size);
   ::tcsetattr(shared.settings_fd, TCSANOW, &shared.saved);
+  write_within_deadline(shared.out_fd, shared.give_back, shared.give_back_size);
 }
 
 void take_again() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/files.h"
+#include "dos/heap.h"
 #include "dos/program.h"
 #include "host/headless.h"
 #include "pc/keys.h"

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 
 #include "dos/program.h"
 #include "host/terminal/terminal.h"
+#include "host/terminal/terminal_colors.h"
+#include "pc/cp437.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "vterm_oracle.h"
@@ -23,10 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A pseudo-terminal with libvterm reading what the host writes and answering its queries.
+// A pseudo-terminal with libvterm reading what the host writes and answering its queries;
+// with `bytes_per_second`, read no faster than that, as over a slow link.
 class PtyTerminal {
  public:
-  PtyTerminal(int rows, int columns) : vt_(rows, columns) {
+  PtyTerminal(int rows, int columns, std::size_t bytes_per_second = 0)
+      : vt_(rows, columns), rate_(bytes_per_second) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(columns);
@@ -72,11 +77,25 @@ class PtyTerminal {
 
  private:
   void pump() {
+    auto last = std::chrono::steady_clock::now();
+    double budget = 0;  // bytes the link may carry now
     while (!stop_) {
+      std::size_t most = 65536;
+      if (rate_ > 0) {
+        std::this_thread::sleep_for(2ms);
+        const auto now = std::chrono::steady_clock::now();
+        budget = std::min(
+            budget + static_cast<double>(rate_) * std::chrono::duration<double>(now - last).count(),
+            static_cast<double>(rate_) / 50);
+        last = now;
+        most = static_cast<std::size_t>(budget);
+        if (most == 0) continue;
+      }
       pollfd p{master_, POLLIN, 0};
       if (::poll(&p, 1, 5) <= 0) continue;
       char buf[65536];
-      const ssize_t got = ::read(master_, buf, sizeof buf);
+      const ssize_t got = ::read(master_, buf, most);
+      if (got > 0) budget -= static_cast<double>(got);
       if (got <= 0) continue;
       std::lock_guard lock(mutex_);
       last_read_ = std::chrono::steady_clock::now();
@@ -92,6 +111,7 @@ class PtyTerminal {
   int slave_ = -1;
   std::mutex mutex_;
   Vterm vt_;
+  std::size_t rate_;
   std::atomic<bool> stop_{false};
   std::atomic<std::chrono::steady_clock::time_point> last_read_{std::chrono::steady_clock::now()};
   std::thread pump_;
@@ -277,6 +297,25 @@ TEST(TerminalHost, TurnsKeysIntoKeyWords) {
   host.finish(0);
 }
 
+TEST(TerminalHost, RepliesThatComeAfterTheProbeAreNoKeys) {
+  // The probe gives up at once, so that every answer comes late: the cursor report (which
+  // reads as F3), device attributes and the mode report; then a kitty graphics reply.
+  PtyTerminal term(25, 80);
+  pc::TerminalConfig config = config_for(term.slave());
+  config.probe_timeout = 0ms;
+  pc::TerminalHost host(config);
+  pc::machine().boot(host);
+  pass(host, 200ms);
+  term.type("\x1B_Gi=31;OK\x1B");
+  pass(host, 5ms);
+  term.type("\\x");
+  pass(host, 100ms);
+  std::vector<std::uint16_t> got;
+  while (pc::machine().keyboard.key_waiting()) got.push_back(pc::machine().keyboard.read("test"));
+  EXPECT_EQ(got, std::vector<std::uint16_t>{0x2D78});
+  host.finish(0);
+}
+
 TEST(TerminalHost, AsksForALargerWindowAndDrawsOnceItIsLargeEnough) {
   PtyTerminal term(24, 80);
   pc::TerminalHost host(config_for(term.slave()));
@@ -363,6 +402,133 @@ TEST(TerminalHost, EndsTheProgramOnASignalAndGivesTheTerminalBack) {
     EXPECT_TRUE(same_settings(before, after)) << "signal " << sig;
     EXPECT_FALSE(term.with([](Vterm& vt) { return vt.altscreen; })) << "signal " << sig;
   }
+}
+
+TEST(TerminalHost, GivesTheTerminalBackOnASignalWhenTheTerminalDoesNotRead) {
+  // A stalled link: the terminal reads nothing and its buffer is full. SIGTERM (and a second
+  // one while the first is being handled) ends the program at once with the modes restored.
+  for (const int signals : {1, 2}) {
+    int master = -1;
+    int slave = -1;
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    termios before{};
+    ::tcgetattr(slave, &before);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      pc::TerminalConfig config = config_for(slave);
+      config.probe_timeout = 50ms;
+      pc::TerminalHost host(config);
+      // Fill the terminal's buffer through a file of its own, leaving the host's blocking.
+      const int fill = ::open(::ptsname(master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+      const std::string block(4096, 'x');
+      for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fill, block.data(), size) > 0) {
+        }
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+      ::_exit(pc::run(poll_forever, host, "test"));
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < signals; ++i) {
+      ::kill(child, SIGTERM);
+      std::this_thread::sleep_for(100ms);
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < 5s)
+      std::this_thread::sleep_for(10ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(done, child) << signals << " signals: still running after 5 s";
+    EXPECT_LT(took, 2s) << signals << " signals";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    termios after{};
+    ::tcgetattr(slave, &after);
+    EXPECT_TRUE(same_settings(before, after)) << signals << " signals";
+    for (const int fd : {ready[0], ready[1], slave, master}) ::close(fd);
+  }
+}
+
+// Whether the terminal shows the 80 x 25 cells of page 0 exactly: glyphs and colours.
+bool shows_page(Vterm& vt) {
+  const std::uint8_t* cells = pc::machine().video.page(0);
+  for (int i = 0; i < 80 * 25; ++i) {
+    const std::uint8_t ch = cells[2 * i];
+    const std::uint8_t attr = cells[2 * i + 1];
+    const VTermScreenCell c = vt.cell(i / 80, i % 80);
+    const char32_t want = ch == ' ' ? U' ' : pc::cp437_to_unicode(ch);
+    const char32_t got = c.chars[0] == 0 ? U' ' : c.chars[0];
+    if (got != want || !has_rgb(c.fg, pc::vga_palette[attr & 0x0F]) ||
+        !has_rgb(c.bg, pc::vga_palette[attr >> 4 & 0x07]))
+      return false;
+  }
+  return true;
+}
+
+TEST(TerminalHost, OnASlowLinkSkipsToTheNewestScreenInsteadOfQueueing) {
+  // 20 KB/s. A program changes a band of cells every millisecond for 2.4 s, in new colours
+  // (as the viewer's wipe does: about 650 KB if every frame were sent), then shows its title
+  // and waits for Esc.
+  using clock = std::chrono::steady_clock;
+  PtyTerminal term(25, 80, 20000);
+  pc::TerminalHost host(config_for(term.slave(), true));
+  pc::machine().boot(host);
+  const auto start = clock::now();
+  for (int step = 0; step < 2400; ++step) {  // 2.4 s of 1 ms steps
+    for (int k = 0; k < 80; ++k) {
+      const int at = (step * 80 + k) % (80 * 25);
+      put(at / 80, at % 80, static_cast<std::uint8_t>('A' + (step + k) % 26),
+          static_cast<std::uint8_t>(((step + k / 8) % 15 + 1) | ((step + k / 8) % 7) << 4));
+    }
+    pass(host, 1ms);
+  }
+  EXPECT_LT(clock::now() - start, 4s) << "the program's time was kept";
+  for (int i = 0; i < 80 * 25; ++i) put(i / 80, i % 80, ' ', 0x07);
+  for (int c = 0; c < 80; ++c) put(12, c, static_cast<std::uint8_t>('a' + c % 26), 0x1E);
+  // The title shows whole within 5 s of the start.
+  bool shown = false;
+  while (!shown && clock::now() - start < 5s) {
+    pass(host, 10ms);
+    shown = term.with([](Vterm& vt) { return shows_page(vt); });
+  }
+  EXPECT_TRUE(shown) << "the title after " << (clock::now() - start) / 1ms << " ms";
+  // Esc reaches the program at once.
+  term.type("\x1B");
+  const auto typed = clock::now();
+  while (!pc::machine().keyboard.key_waiting() && clock::now() - typed < 5s) pass(host, 1ms);
+  EXPECT_LT(clock::now() - typed, 2s);
+  EXPECT_EQ(pc::machine().keyboard.read("test"), pc::key::esc);
+  // Its closing screen, every cell different, is the last frame: it ends within 2 s, and the
+  // screen printed onto the normal screen is that frame.
+  for (int i = 0; i < 80 * 25; ++i)
+    put(i / 80, i % 80, static_cast<std::uint8_t>('0' + i % 10), i / 80 % 2 ? 0x1F : 0x4E);
+  const auto ending = clock::now();
+  host.finish(0);
+  EXPECT_LT(clock::now() - ending, 2s);
+  for (const auto until = clock::now() + 5s; clock::now() < until;) {
+    if (term.with([](Vterm& vt) { return !vt.altscreen && vt.text(24, 80).size() == 80; })) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  term.with([](Vterm& vt) {
+    EXPECT_FALSE(vt.altscreen);
+    // The printed rows: the 25 rows, the first scrolled off by the line end after the last.
+    for (int row = 1; row < 25; ++row) {
+      std::string want;
+      for (int c = 0; c < 80; ++c) want += static_cast<char>('0' + (row * 80 + c) % 10);
+      EXPECT_EQ(vt.text(row - 1, 80), want) << "row " << row;
+    }
+    return 0;
+  });
 }
 
 TEST(TerminalHost, ReadsRedirectedInputAsTheKeyboard) {

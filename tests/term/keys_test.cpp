@@ -274,3 +274,134 @@ TEST(KeyDecoder, ManyKeysAtOnceKeepTheirOrder) {
 }
 
 }  // namespace
+
+// Sequences that crash libtermkey 0.22 (an intermediate byte before a final in ABCDEFHPQRSZ)
+// or make it return a half-filled key (a private marker), in 7- and 8-bit forms: whatever
+// comes before and after them is decoded as if they were not there.
+TEST(KeyDecoder, SequencesTheLibraryCannotTakeAreDropped) {
+  std::vector<std::string> hostile = {"\x1B[ C",    "\x1B[$R",      "\x1B[?B", "\x1B[>1;2A",
+                                      "\x1B[1;5 P", "\x1B[<0;1;1M", "\x9B C",  "\x9B?B",
+                                      "\x1B[=5$ Z", "\x1B[1;2$ ~",  "\x1BO$C"};
+  for (const char final_byte : std::string("ABCDEFHPQRSZ~u"))
+    for (const char* inter : {" ", "$", "!", "'", "/", "\"", "#"})
+      for (const char* params : {"", "1;5", "?", "?1;2"})  // (CSI 1 $ is rxvt's Shift+Find)
+        hostile.push_back(std::string("\x1B[") + params + inter + final_byte);
+  for (const char* term : {"xterm", "rxvt", "linux", "unknown"}) {
+    for (const std::string& seq : hostile) {
+      // The rest of Esc O $ C (Alt+O, then $ and C) is typing, not a sequence.
+      const bool typed = seq == "\x1BO$C";
+      std::vector<std::uint16_t> want = {key::from_ascii('x')};
+      if (typed) want.insert(want.end(), {0x1800, 0x0524, 0x2E43});
+      want.push_back(key::from_ascii('y'));
+      EXPECT_EQ(decode(term, "x" + seq + "y"), want) << term << " " << name(seq);
+      // ... also after an Esc (as Alt for what follows) and after a key left unfinished.
+      std::vector<std::uint16_t> with_esc = want;
+      with_esc.insert(with_esc.begin() + 1, key::esc);
+      if (!typed) {
+        EXPECT_EQ(decode(term, "x\x1B" + seq + "y"), with_esc) << name(seq);
+      }
+      decode(term, "x\x1B[1;" + seq + "y");
+      decode(term, "x\xC3" + seq + "y");
+    }
+  }
+}
+
+// Replies the terminal sends to questions of the host's, arriving at any time, whole or in
+// pieces: none of them is a key.
+const char* const replies[] = {
+    "\x1B[?62;4;22c",                        // primary device attributes
+    "\x1B[>1;10;0c",                         // secondary device attributes
+    "\x1B[?2026;2$y",                        // a DEC private mode's state
+    "\x1B[4;1$y",                            // an ANSI mode's state
+    "\x1B[0n",                               // device status: OK
+    "\x1B[?5;1R",                            // an extended cursor position report
+    "\x1B[8;25;80t",                         // the text area in cells
+    "\x1B[4;600;800t",                       // ... and in pixels
+    "\x1B[?1u",                              // kitty's keyboard flags
+    "\x1B_Gi=31;OK\x1B\\",                   // kitty graphics
+    "\x1B_Gi=31;ENOENT:no such file\x1B\\",  // ... its error
+    "\x1B]11;rgb:0000/0000/0000\x1B\\",      // OSC colour, ended by ST
+    "\x1B]10;rgb:ffff/ffff/ffff\x07",        // ... and by BEL
+    "\x1B]l\xE2\x96\x91 title\x1B\\",        // a window title, in UTF-8
+    "\x1BP1+r544e=787465726d\x1B\\",         // XTGETTCAP
+    "\x1BP0+r\x1B\\",                        // ... not known
+    "\x1BP1$r0m\x1B\\",                      // DECRQSS
+    "\x1B^privacy message\x1B\\",            // PM
+    "\x1BXstart of string\x1B\\",            // SOS
+    "\x9B?62;4c",                            // 8-bit CSI
+    "\x9D"
+    "11;rgb:0/0/0\x07",  // 8-bit OSC
+};
+
+TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
+  const std::vector<std::uint16_t> want = {key::from_ascii('a'), key::from_ascii('b')};
+  for (const char* reply : replies) {
+    const std::string r = reply;
+    EXPECT_EQ(decode("xterm", "a" + r + "b"), want) << name(r);
+    // Split in two at every point, the second piece a millisecond later.
+    for (std::size_t cut = 1; cut < r.size(); ++cut) {
+      pc::KeyDecoder decoder("xterm");
+      std::vector<std::uint16_t> out;
+      decoder.feed("a" + r.substr(0, cut), 0ns, out);
+      decoder.expire(1ms, out);
+      decoder.feed(r.substr(cut) + "b", 1ms, out);
+      decoder.expire(1s, out);
+      EXPECT_EQ(out, want) << name(r) << " cut at " << cut;
+    }
+    // A byte a read, 5 ms apart: longer than the Esc timeout in all.
+    pc::KeyDecoder decoder("xterm");
+    std::vector<std::uint16_t> out;
+    auto t = 0ns;
+    for (const char c : "a" + r + "b") {
+      decoder.feed(std::string(1, c), t, out);
+      t += 5ms;
+      decoder.expire(t, out);
+    }
+    decoder.expire(t + 1s, out);
+    EXPECT_EQ(out, want) << name(r) << " a byte at a time";
+  }
+}
+
+TEST(KeyDecoder, ACursorReportIsAReplyOnlyWhileTheHostAwaitsOne) {
+  // CSI 1;5R is also Ctrl+F3: it is that key unless the host has asked where the cursor is.
+  EXPECT_EQ(decode("xterm", "\x1B[1;5R"), std::vector<std::uint16_t>{0x6000});
+  EXPECT_EQ(decode("xterm", "\x1B[5;1R"), std::vector<std::uint16_t>{key::f3});
+  pc::KeyDecoder decoder("xterm");
+  std::vector<std::uint16_t> out;
+  decoder.expect_cursor_report(10s);
+  decoder.feed("\x1B[5;1R", 2s, out);
+  EXPECT_TRUE(out.empty()) << "the awaited report";
+  decoder.feed("\x1B[1;5R", 3s, out);
+  EXPECT_EQ(out, std::vector<std::uint16_t>{0x6000}) << "one report a request";
+  out.clear();
+  decoder.expect_cursor_report(4s);
+  decoder.feed("\x1B[5;1R", 5s, out);
+  EXPECT_EQ(out, std::vector<std::uint16_t>{key::f3}) << "a request given up on";
+}
+
+TEST(KeyDecoder, StatusRepliesAreCounted) {
+  pc::KeyDecoder decoder("xterm");
+  std::vector<std::uint16_t> out;
+  decoder.feed("\x1B[0nq\x1B[0", 0ns, out);
+  decoder.feed("n", 1ms, out);
+  EXPECT_EQ(decoder.take_status_replies(), 2);
+  EXPECT_EQ(decoder.take_status_replies(), 0);
+  EXPECT_EQ(out, std::vector<std::uint16_t>{key::from_ascii('q')});
+}
+
+TEST(KeyDecoder, AStringIntroducerTypedWithAltIsThatKey) {
+  // Esc P is both Alt+P and a DCS; what is no reply (no end, or a control byte inside) was
+  // typed.
+  EXPECT_EQ(decode("xterm", "\x1BP"), std::vector<std::uint16_t>{0x1900});
+  EXPECT_EQ(decode("xterm", "\x1B]"), std::vector<std::uint16_t>{0x1B00});
+  EXPECT_EQ(
+      decode("xterm", "\x1BPab\r"),
+      (std::vector<std::uint16_t>{0x1900, key::from_ascii('a'), key::from_ascii('b'), key::enter}));
+  EXPECT_EQ(decode("xterm", "\x1BPq\x1B[A"),
+            (std::vector<std::uint16_t>{0x1900, key::from_ascii('q'), key::up}));
+  pc::KeyDecoder decoder("xterm");
+  std::vector<std::uint16_t> out;
+  decoder.feed("\x1BPz", 0ns, out);
+  decoder.expire(pc::KeyDecoder::sequence_timeout, out);
+  EXPECT_EQ(out, (std::vector<std::uint16_t>{0x1900, key::from_ascii('z')}));
+}

@@ -36,19 +36,20 @@ class Pane:
     """One tmux server of its own, with the demo run from a shell that records the terminal
     settings before and after it, and its exit status."""
 
-    def __init__(self, width, height, args="", typed=None):
+    def __init__(self, width, height, args="", typed=None, wrapper=""):
         self.socket = "zulk-term-e2e-%d-%d" % (os.getpid(), next(_servers))
         self.dir = tempfile.mkdtemp(prefix="zulk-term-")
         files = {name: os.path.join(self.dir, name) for name in ("before", "after", "status")}
         # Ctrl-C reaches the shell too; its trap (a command, so that the demo gets the default
         # action) keeps it alive to record the demo's status. The crash test leaves no core.
-        # With `typed`, standard input is a pipe that brings those keys.
+        # With `typed`, standard input is a pipe that brings those keys; `wrapper` is a
+        # command the demo is run through.
         feed = "" if typed is None else "printf %s %s | " % ("%s", shlex.quote(typed))
         script = (
-            "trap : INT; ulimit -c 0; stty -g > {before}; {feed}{demo} {args}; echo $? > {status}.tmp; "
+            "trap : INT; ulimit -c 0; stty -g > {before}; {feed}{wrapper}{demo} {args}; echo $? > {status}.tmp; "
             "stty -g > {after}; "
             "mv {status}.tmp {status}; exec sleep 600"
-        ).format(demo=shlex.quote(DEMO), args=args, feed=feed,
+        ).format(demo=shlex.quote(DEMO), args=args, feed=feed, wrapper=wrapper,
                  **{k: shlex.quote(v) for k, v in files.items()})
         self.files = files
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
@@ -105,8 +106,8 @@ class Pane:
 
 
 class TerminalHostInTmux(unittest.TestCase):
-    def pane(self, width=80, height=25, args="", typed=None):
-        p = Pane(width, height, args, typed)
+    def pane(self, width=80, height=25, args="", typed=None, wrapper=""):
+        p = Pane(width, height, args, typed, wrapper)
         self.addCleanup(p.close)
         return p
 
@@ -185,6 +186,49 @@ class TerminalHostInTmux(unittest.TestCase):
         rows = p.rows(history=True)
         first = rows.index("TERMINAL HOST")
         self.assertEqual(rows[first + 4], "key 1C0D", "the last key before Q was Enter")
+
+    def test_with_standard_output_redirected_the_screen_is_the_controlling_terminal(self):
+        out = tempfile.NamedTemporaryFile(delete=False)
+        self.addCleanup(os.unlink, out.name)
+        p = self.pane(args="> %s" % shlex.quote(out.name))
+        self.started(p)
+        p.keys("a")
+        p.wait_for("key a", lambda: p.rows()[4] == "key 1E61")
+        p.keys("q")
+        self.assertEqual(p.status(), 0)
+        self.assert_given_back(p)
+        self.assertEqual(os.path.getsize(out.name), 0, "nothing went to standard output")
+
+    def test_with_standard_output_redirected_and_no_terminal_to_open_it_says_so(self):
+        # setsid leaves the program without a controlling terminal, so /dev/tty cannot open;
+        # standard input is still the pane's terminal.
+        err = os.path.join(tempfile.mkdtemp(prefix="zulk-term-"), "err")
+        self.addCleanup(shutil.rmtree, os.path.dirname(err), ignore_errors=True)
+        p = self.pane(args="> /dev/null 2> %s" % shlex.quote(err), wrapper="setsid -w ")
+        self.assertEqual(p.status(), 2)
+        with open(err) as f:
+            message = f.read()
+        self.assertIn("standard output is not a terminal", message)
+        self.assertIn("redirect standard input too", message)
+        self.assertEqual(message.count("\n"), 1)
+
+    def test_a_dumb_terminal_gets_a_message_and_a_batch_run_still_works(self):
+        err = os.path.join(tempfile.mkdtemp(prefix="zulk-term-"), "err")
+        self.addCleanup(shutil.rmtree, os.path.dirname(err), ignore_errors=True)
+        for term in ("dumb", ""):
+            with self.subTest(term=term):
+                p = self.pane(args="2> %s" % shlex.quote(err), wrapper="env TERM=%s " % term)
+                self.assertEqual(p.status(), 2)
+                with open(err) as f:
+                    self.assertEqual(f.read(), "term_demo: the terminal (TERM=%s) cannot place "
+                                     "the cursor; the screen needs one that can, such as xterm "
+                                     "or the Linux console\n" % term)
+                self.assertNotIn("TERMINAL HOST", p.screen())
+                self.assertNotIn("\x1b", p.screen())
+        # Keys from a file: a batch run with no screen.
+        p = self.pane(typed="abq", wrapper="env -u TERM ")
+        self.assertEqual(p.status(), 0)
+        self.assertNotIn("TERMINAL HOST", p.screen())
 
     def test_a_small_window_shows_the_size_needed_until_it_grows(self):
         p = self.pane(80, 24)
