@@ -24,8 +24,15 @@ class Vterm {
   Vterm(const Vterm&) = delete;
   Vterm& operator=(const Vterm&) = delete;
 
+  // libvterm decodes each write on its own: a character split across two reads would show as
+  // two replacement characters, so an unfinished one at the end waits for its rest.
   void feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    std::string data = carry_;
+    data += bytes;
+    const std::size_t keep = unfinished_utf8(data);
+    carry_ = data.substr(data.size() - keep);
+    data.resize(data.size() - keep);
+    vterm_input_write(vt_, data.data(), data.size());
     vterm_screen_flush_damage(screen_);
   }
 
@@ -57,6 +64,17 @@ class Vterm {
   std::string replies;  // what the terminal answered
 
  private:
+  // The bytes at the end of `data` that begin a UTF-8 character without finishing it.
+  static std::size_t unfinished_utf8(const std::string& data) {
+    for (std::size_t back = 1; back <= 3 && back <= data.size(); ++back) {
+      const auto b = static_cast<unsigned char>(data[data.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      return need > back ? back : 0;
+    }
+    return 0;
+  }
+
   static int on_prop(VTermProp prop, VTermValue* val, void* user) {
     auto* self = static_cast<Vterm*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean != 0;
@@ -70,5 +88,6 @@ class Vterm {
 
   VTerm* vt_;
   VTermScreen* screen_;
+  std::string carry_;
   VTermScreenCallbacks callbacks_{};
 };
