@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <string>
@@ -50,16 +51,14 @@ class PtyTerminal {
   void type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t w = ::write(master_, bytes.data(), bytes.size());
   }
-  // Waits until libvterm has taken all that the host wrote.
+  // Waits until libvterm has taken all that the host wrote so far: a marker written after it
+  // comes out of the terminal behind it, and the pump says when it has seen it go by.
   void settle() {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      std::this_thread::sleep_for(10ms);
-      int unread = 0;
-      ::ioctl(master_, FIONREAD, &unread);
-      const auto now = std::chrono::steady_clock::now();
-      if ((unread == 0 && now - last_read_.load() > 20ms) || now - start > 2s) return;
-    }
+    std::unique_lock lock(mutex_);
+    const int mark = ++marks_written_;
+    const std::string marker = "\x1b]7777;settle " + std::to_string(mark) + "\x1b\\";
+    [[maybe_unused]] const ssize_t w = ::write(slave_, marker.data(), marker.size());
+    settled_.wait_for(lock, 10s, [&] { return marks_seen_ >= mark; });
   }
   template <class F>
   auto with(F f) {
@@ -98,8 +97,9 @@ class PtyTerminal {
       if (got > 0) budget -= static_cast<double>(got);
       if (got <= 0) continue;
       std::lock_guard lock(mutex_);
-      last_read_ = std::chrono::steady_clock::now();
-      vt_.feed(std::string_view(buf, static_cast<std::size_t>(got)));
+      const std::string_view bytes(buf, static_cast<std::size_t>(got));
+      vt_.feed(bytes);
+      count_marks(bytes);
       if (!vt_.replies.empty()) {
         [[maybe_unused]] const ssize_t w = ::write(master_, vt_.replies.data(), vt_.replies.size());
         vt_.replies.clear();
@@ -107,13 +107,35 @@ class PtyTerminal {
     }
   }
 
+  // Counts the settle markers in what the terminal read (an OSC string of a number no
+  // terminal uses, which libvterm ignores); a marker may come split across reads. Called with the
+  // mutex held.
+  void count_marks(std::string_view bytes) {
+    static constexpr std::string_view start = "\x1b]7777;settle ";
+    tail_.append(bytes);
+    for (std::size_t at; (at = tail_.find(start)) != std::string::npos;) {
+      const std::size_t end = tail_.find("\x1b\\", at);
+      if (end == std::string::npos) {
+        tail_.erase(0, at);
+        return;
+      }
+      marks_seen_ = std::stoi(tail_.substr(at + start.size(), end - at - start.size()));
+      tail_.erase(0, end + 2);
+      settled_.notify_all();
+    }
+    if (tail_.size() > start.size()) tail_.erase(0, tail_.size() - start.size());
+  }
+
   int master_ = -1;
   int slave_ = -1;
   std::mutex mutex_;
+  std::condition_variable settled_;
+  int marks_written_ = 0;
+  int marks_seen_ = 0;
+  std::string tail_;
   Vterm vt_;
   std::size_t rate_;
   std::atomic<bool> stop_{false};
-  std::atomic<std::chrono::steady_clock::time_point> last_read_{std::chrono::steady_clock::now()};
   std::thread pump_;
 };
 
@@ -376,8 +398,11 @@ TEST(TerminalHost, LinuxConsoleGetsAClearScreenForTheAlternateItLacks) {
   EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(0, 80); }), "");
 }
 
-// A program that tests for keys until something ends it.
+// A program that tests for keys until something ends it; `running` says it has started.
+std::atomic<bool> running{false};
 void poll_forever() {
+  running = true;
+  running.notify_all();
   for (;;) pc::machine().keyboard.key_waiting();
 }
 
@@ -389,11 +414,13 @@ TEST(TerminalHost, EndsTheProgramOnASignalAndGivesTheTerminalBack) {
     int status = -1;
     {
       pc::TerminalHost host(config_for(term.slave(), true));
-      std::thread([sig] {
-        std::this_thread::sleep_for(50ms);
+      running = false;
+      std::thread signaller([sig] {
+        running.wait(false);
         std::raise(sig);
-      }).detach();
+      });
       status = pc::run(poll_forever, host, "test");
+      signaller.join();
     }
     EXPECT_EQ(status, 128 + sig);
     term.settle();
@@ -428,12 +455,14 @@ TEST(TerminalHost, GivesTheTerminalBackOnASignalWhenTheTerminalDoesNotRead) {
       for (std::size_t size = block.size(); size > 0; size /= 2)
         while (::write(fill, block.data(), size) > 0) {
         }
-      [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
-      ::_exit(pc::run(poll_forever, host, "test"));
+      const auto running_program = [&] {
+        [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+        poll_forever();
+      };
+      ::_exit(pc::run(running_program, host, "test"));
     }
     char r = 0;
-    ASSERT_EQ(::read(ready[0], &r, 1), 1);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);  // the program runs
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < signals; ++i) {
       ::kill(child, SIGTERM);
@@ -515,10 +544,7 @@ TEST(TerminalHost, OnASlowLinkSkipsToTheNewestScreenInsteadOfQueueing) {
   const auto ending = clock::now();
   host.finish(0);
   EXPECT_LT(clock::now() - ending, 2s);
-  for (const auto until = clock::now() + 5s; clock::now() < until;) {
-    if (term.with([](Vterm& vt) { return !vt.altscreen && vt.text(24, 80).size() == 80; })) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  term.settle();
   term.with([](Vterm& vt) {
     EXPECT_FALSE(vt.altscreen);
     // The printed rows: the 25 rows, the first scrolled off by the line end after the last.
