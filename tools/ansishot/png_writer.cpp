@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "pc/vga_font.h"
 #include "pc/video.h"
-#include "vga_font.h"
 
 namespace ansishot {
 
@@ -19,7 +19,7 @@ constexpr int glyph_width = 8;
 constexpr int image_width = columns * glyph_width;
 
 const std::uint8_t* glyph_row(int char_height, std::uint8_t ch, int line) {
-  return char_height == 8 ? &vga::font8x8[ch][line] : &vga::font8x16[ch][line];
+  return char_height == 8 ? &pc::vga::font8x8[ch][line] : &pc::vga::font8x16[ch][line];
 }
 
 struct FileCloser {
