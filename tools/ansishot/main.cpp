@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "cell_dump.h"
-#include "png_writer.h"
-#include "shot.h"
+#include <fcntl.h>
+
+#include "batch.h"
+#include "convert.h"
+#include "sauce.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ constexpr const char* usage =
     "  --font9       9-dot character cells, 720 pixels wide, as the VGA's text mode\n"
     "  --ice         iCE colours: the blink bit selects a bright background\n"
     "  --aspect      stretched as on a 4:3 screen (each 400 lines shown as 480)\n"
+    "  --font8, --no-ice, --square  the opposites, to overrule a SAUCE record\n"
     "  --scale N     N times as large (1 to 4), nearest neighbour\n"
     "  --thumb W     a thumbnail W pixels wide\n"
     "  --sauce       honour the file's SAUCE record: the art ends before it, and its\n"
@@ -61,39 +64,6 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-// Takes the rows as they come and hands them to the PNG writer and the cell dump.
-class Outputs : public ansishot::RowSink {
- public:
-  Outputs(const std::string& png_path, const ansishot::PngOptions& png_options, std::FILE* cells)
-      : png_path_(png_path), png_options_(png_options), cells_(cells) {}
-
-  void begin(int char_height) override {
-    if (!png_path_.empty()) png_open_ = png_.open(png_path_, char_height, png_options_, png_error_);
-  }
-  void row(const std::uint8_t* cells) override {
-    if (png_open_) png_.add_text_row(cells);
-    if (cells_ && cells_ok_) cells_ok_ = ansishot::write_cell_dump_row(cells, cells_);
-  }
-  bool finish_png(std::string& error) {
-    if (png_path_.empty()) return true;
-    if (!png_open_) {
-      error = png_error_;
-      return false;
-    }
-    return png_.finish(error);
-  }
-  bool cells_ok() const { return cells_ok_; }
-
- private:
-  std::string png_path_;
-  ansishot::PngOptions png_options_;
-  std::FILE* cells_;
-  ansishot::PngPictureWriter png_;
-  bool png_open_ = false;
-  bool cells_ok_ = true;
-  std::string png_error_;
-};
-
 bool takes_value(const std::string& option) {
   for (const char* o : {"--rows", "--png", "--cells", "--scale", "--thumb", "--out", "-j"})
     if (option == o) return true;
@@ -113,10 +83,14 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
-  std::string png_out, cells_out;
-  ansishot::ShotOptions options;
-  ansishot::PngOptions png;
-  png.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::string png_out, cells_out, out_dir;
+  bool info = false, json = false;
+  ansishot::ConvertOptions options;
+  ansishot::ShotOptions& shot = options.shot;
+  ansishot::PngOptions& png = options.png;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  png.threads = cores;
+  int jobs = cores;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -128,19 +102,25 @@ int main(int argc, char** argv) {
       std::fputs(version_text, stdout);
       return 0;
     } else if (arg == "--mono") {
-      options.mono = true;
+      shot.mono = true;
     } else if (arg == "--full") {
-      options.full = true;
-    } else if (arg == "--font9") {
-      png.raster.nine_dot = true;
-    } else if (arg == "--ice") {
-      png.raster.ice = true;
-    } else if (arg == "--aspect") {
-      png.aspect = true;
+      shot.full = true;
+    } else if (arg == "--font9" || arg == "--font8") {
+      options.nine_dot = arg == "--font9";
+    } else if (arg == "--ice" || arg == "--no-ice") {
+      options.ice = arg == "--ice";
+    } else if (arg == "--aspect" || arg == "--square") {
+      options.aspect = arg == "--aspect";
+    } else if (arg == "--sauce") {
+      options.sauce = true;
+    } else if (arg == "--info") {
+      info = true;
+    } else if (arg == "--json") {
+      json = true;
     } else if (arg == "--rows" && has_value) {
       const std::string rows = value();
       if (rows != "25" && rows != "50") return usage_error("--rows takes 25 or 50, not " + rows);
-      options.rows = std::stoi(rows);
+      shot.rows = std::stoi(rows);
     } else if (arg == "--scale" && has_value) {
       const std::string n = value();
       if (!parse_int(n, 1, 4, png.scale)) return usage_error("--scale takes 1 to 4, not " + n);
@@ -148,10 +128,15 @@ int main(int argc, char** argv) {
       const std::string w = value();
       if (!parse_int(w, 1, 65535, png.thumb_width))
         return usage_error("--thumb takes a width in pixels, not " + w);
+    } else if (arg == "-j" && has_value) {
+      const std::string n = value();
+      if (!parse_int(n, 1, 1024, jobs)) return usage_error("-j takes a number of files, not " + n);
     } else if (arg == "--png" && has_value) {
       png_out = value();
     } else if (arg == "--cells" && has_value) {
       cells_out = value();
+    } else if (arg == "--out" && has_value) {
+      out_dir = value();
     } else if (arg.starts_with("-") && arg != "-") {
       std::string message = takes_value(arg) ? "a value after " : "unknown option ";
       message += arg;
@@ -162,10 +147,40 @@ int main(int argc, char** argv) {
   }
   if (png.thumb_width > 0 && png.scale != 1)
     return usage_error("--scale and --thumb cannot be used together");
+  if (json && !info) return usage_error("--json goes with --info");
   if (files.empty()) return usage_error("no file named");
+  // The explicit options hold without --sauce too.
+  const ansishot::ConvertOptions plain = ansishot::options_for(options, nullptr);
+
+  if (info) {
+    int status = 0;
+    for (const std::string& file : files) {
+      ansishot::SauceScan scan;
+      std::string error;
+      if (!ansishot::scan_sauce_file(file, scan, error)) {
+        status = fail(error);
+        continue;
+      }
+      const std::string text =
+          json ? ansishot::sauce_json(file, scan) + "\n" : ansishot::sauce_text(file, scan);
+      std::fputs(text.c_str(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? status : 1;
+  }
+
+  if (!out_dir.empty()) {
+    if (!png_out.empty() || !cells_out.empty())
+      return usage_error("--out names the PNGs itself: no --png or --cells with it");
+    ansishot::BatchOptions batch{plain, out_dir, jobs};
+    batch.convert.sauce = options.sauce;
+    batch.convert.ice = options.ice;
+    batch.convert.nine_dot = options.nine_dot;
+    batch.convert.aspect = options.aspect;
+    return ansishot::run_batch(files, batch);
+  }
+
   if (files.size() > 1) return usage_error("one file at a time without --out");
   const bool cells_to_stdout = cells_out == "-" || (png_out.empty() && cells_out.empty());
-
   std::unique_ptr<std::FILE, FileCloser> cells_file;
   std::FILE* cells = nullptr;
   if (cells_to_stdout) {
@@ -175,14 +190,14 @@ int main(int argc, char** argv) {
     if (!cells_file) return fail(cells_out + ": " + std::strerror(errno));
     cells = cells_file.get();
   }
-  Outputs outputs(png_out, png, cells);
   std::string error;
-  if (!ansishot::shoot(files[0], options, outputs, error)) return fail(error);
-  if (!outputs.finish_png(error)) return fail(error);
+  if (!ansishot::convert(files[0], files[0], options.sauce ? options : plain, AT_FDCWD, png_out,
+                         cells, error))
+    return fail(error);
   if (cells != nullptr) {
     const bool flushed = std::fflush(cells) == 0;
     const bool closed = cells_file ? std::fclose(cells_file.release()) == 0 : true;
-    if (!outputs.cells_ok() || !flushed || !closed)
+    if (!flushed || !closed)
       return fail((cells_to_stdout ? std::string("standard output") : cells_out) +
                   ": write failed");
   }
