@@ -21,11 +21,12 @@ namespace {
 constexpr std::size_t piece_bytes = 512 * 1024;
 constexpr std::size_t window_bytes = 32 * 1024;
 // Text-mode pictures repeat whole glyph rows from text row to text row: the high levels find
-// those matches and make the smallest files. The first pieces (every picture of a typical
-// size) get the best level; the rest of a very tall one a faster level, a few per cent larger.
+// those matches and make the smallest files, but slowly on such repetitive data. The first
+// piece (a screen or two: all of a typical picture's first screens) gets the best level, the
+// rest of a taller picture a level several times as fast and a few per cent larger.
+constexpr std::size_t first_piece_bytes = 256 * 1024;
 constexpr int first_level = 9;
 constexpr int later_level = 7;
-constexpr std::size_t best_level_pieces = 4;
 constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
 constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
@@ -125,13 +126,12 @@ void PngEncoder::commit_rows() {
   }
   rows_ += static_cast<std::uint64_t>(count);
   raw_used_ += static_cast<std::size_t>(count) * row_bytes_;
-  if (raw_used_ >= piece_bytes) submit(false);
+  if (raw_used_ >= (pieces_ == 0 ? first_piece_bytes : piece_bytes)) submit(false);
 }
 
 void PngEncoder::submit(bool last) {
   raw_.resize(raw_used_);
-  PieceJob job{std::move(raw_), dictionary_, last,
-               pieces_++ < best_level_pieces ? first_level : later_level};
+  PieceJob job{std::move(raw_), dictionary_, last, pieces_++ == 0 ? first_level : later_level};
   raw_used_ = 0;
   // The window of the next piece: the last 32 KiB of everything so far.
   dictionary_.insert(

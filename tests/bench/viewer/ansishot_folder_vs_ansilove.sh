@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A folder of art files of typical size (2-60 KB, made from the ansilove examples and the
-# bundled samples, each cut and joined differently) to PNGs: `ansishot --out` on all cores
-# against ansilove run once per file (one after another, and as many at a time as there are
-# cores), side by side: files per second for each, and ansishot's peak memory for a tenth of
-# the folder and for all of it (it should not grow with the folder).
+# bundled samples, each cut and joined differently) to PNGs of the whole pictures:
+# `ansishot --out --full` on all cores against ansilove run once per file (one after another,
+# and as many at a time as there are cores), side by side: files per second for each, the
+# PNGs' total sizes, and ansishot's peak memory for a tenth of the folder and for all of it
+# (it should not grow with the folder).
 # Usage: ansishot_folder_vs_ansilove.sh [ANSISHOT] [FILES]   (defaults: build/bin/ansishot, 1000)
 set -euo pipefail
 ansishot=${1:-build/bin/ansishot}
@@ -32,7 +33,7 @@ for i in range(count):
         art += b"\x1b[0m" + rng.choice(sources)
     open(os.path.join(out, "art%04d.ans" % i), "wb").write(art[:size])
 PY
-cp "$work"/art/art0*.ans "$work/tenth/" 2>/dev/null || true
+cp "$work"/art/art00*.ans "$work/tenth/" 2>/dev/null || true
 total_kb=$(du -sk "$work/art" | cut -f1)
 cores=$(nproc)
 echo "$count files, $total_kb KB of art, $cores cores:"
@@ -41,7 +42,7 @@ seconds() { python3 -c "print(f'{($2 - $1) / 1e9:.2f}')"; }
 rate() { python3 -c "print(f'{$count / max(($2 - $1) / 1e9, 1e-9):.0f}')"; }
 
 start=$(date +%s%N)
-"$ansishot" --out "$work/ansishot" -j "$cores" "$work/art"
+"$ansishot" --out "$work/ansishot" --full -j "$cores" "$work/art"
 end=$(date +%s%N)
 echo "ansishot -j $cores:          $(seconds "$start" "$end") s, $(rate "$start" "$end") files/s"
 
@@ -67,5 +68,5 @@ peak() {
 subprocess.run(sys.argv[1:], check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
 }
-echo "ansishot peak memory (largest process): $(ls "$work/tenth" | wc -l) files $(peak "$ansishot" --out "$work/p1" "$work/tenth") KiB," \
-  "$count files $(peak "$ansishot" --out "$work/p2" "$work/art") KiB"
+echo "ansishot peak memory (largest process): $(ls "$work/tenth" | wc -l) files $(peak "$ansishot" --out "$work/p1" --full "$work/tenth") KiB," \
+  "$count files $(peak "$ansishot" --out "$work/p2" --full "$work/art") KiB"
