@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,8 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails (and is reported) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> files;
   std::string png_out, cells_out, out_dir;
   bool info = false, json = false;

@@ -92,8 +92,8 @@ class AnsishotCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result run(const std::vector<std::string>& args) {
-    std::string command = quoted(ANSISHOT_BIN);
+  Result run(const std::vector<std::string>& args, const std::string& before = "") {
+    std::string command = before + quoted(ANSISHOT_BIN);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted((dir_ / "stdout").string()) + " 2>" +
                quoted((dir_ / "stderr").string());
@@ -230,6 +230,17 @@ TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_NE(r.err.find("missing.ans"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("broken.zip"), std::string::npos) << r.err;
   EXPECT_EQ(files_under(out), std::set<std::string>{"good.ans.png"});
+  // A full disk (here a file-size limit of 8 KiB): that file fails by name, with nothing left
+  // of it, and a small one still goes through.
+  std::string big;
+  for (int i = 0; i < 200; ++i)
+    big += "\x1b[" + std::to_string(30 + i % 8) + "m" + std::to_string(i * 7919) + "\xb1\r\n";
+  file("big.ans", big);
+  const fs::path limited = dir_ / "limited";
+  const Result full = run({"--out", limited, "--full", dir_ / "big.ans", good}, "ulimit -f 8; ");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("big.ans"), std::string::npos) << full.err;
+  EXPECT_EQ(files_under(limited), std::set<std::string>{"good.ans.png"});
   // A single file that fails leaves an existing PNG as it was.
   file("keep.png", "old");
   EXPECT_EQ(run({fifo, "--png", dir_ / "keep.png"}).status, 1);
