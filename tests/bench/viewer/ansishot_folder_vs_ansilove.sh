@@ -59,9 +59,25 @@ find "$work/art" -name '*.ans' -print0 |
 end=$(date +%s%N)
 echo "ansilove, $cores at a time:    $(seconds "$start" "$end") s, $(rate "$start" "$end") files/s"
 
-ours=$(find "$work/ansishot" -name '*.png' -printf '%s\n' | awk '{s += $1} END {print s}')
-theirs=$(find "$work/ansilove" -name '*.png' -printf '%s\n' | awk '{s += $1} END {print s}')
-echo "PNGs: ansishot $ours bytes in all, ansilove $theirs bytes"
+# PNG sizes, for the pictures both programs draw at the same size (they differ where the
+# art moves the cursor above the screen or clears it).
+python3 - "$work/ansishot/art" "$work/ansilove" <<'PY'
+import os, struct, sys
+ours_dir, theirs_dir = sys.argv[1:]
+def size(path):
+    return struct.unpack(">II", open(path, "rb").read(24)[16:24])
+same = smaller = ours_total = theirs_total = 0
+for name in sorted(os.listdir(theirs_dir)):
+    ours, theirs = os.path.join(ours_dir, name), os.path.join(theirs_dir, name)
+    if os.path.exists(ours) and size(ours) == size(theirs):
+        same += 1
+        a, b = os.path.getsize(ours), os.path.getsize(theirs)
+        smaller += a <= b
+        ours_total += a
+        theirs_total += b
+print(f"PNGs of the {same} pictures drawn at the same size by both: ansishot's no larger in "
+      f"{smaller}; {ours_total} bytes in all against ansilove's {theirs_total}")
+PY
 
 peak() {
   python3 -c 'import resource, subprocess, sys
