@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +141,9 @@ bool start_worker(Worker& w, int out_fd, const ConvertOptions& options,
     return false;
   }
   if (pid == 0) {
+    // A worker ends (removing its unfinished PNG) when the dispatcher does.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1) ::_exit(1);
     ::close(fds[0]);
     for (const Worker& o : others)
       if (o.fd >= 0) ::close(o.fd);

@@ -84,6 +84,7 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
 int main(int argc, char** argv) {
   // Past a file-size limit a write fails (and is reported) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  ansishot::remove_temporary_files_on_signals();
   std::vector<std::string> files;
   std::string png_out, cells_out, out_dir;
   bool info = false, json = false;

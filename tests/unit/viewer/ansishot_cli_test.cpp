@@ -247,4 +247,25 @@ TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_EQ(slurp(dir_ / "keep.png"), "old");
 }
 
+// Stopped by a signal, ansishot and its workers leave no temporary file behind.
+TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "x\r\n";
+  const fs::path tall = file("tall.ans", lines);
+  const fs::path out = dir_ / "out";
+  const fs::path single = dir_ / "single";
+  fs::create_directories(single);
+  const std::string stop = " & sleep 0.5; kill -TERM $!; wait $!; ";
+  const std::string command = quoted(ANSISHOT_BIN) + " --out " + quoted(out) + " --full " +
+                              quoted(tall) + stop + quoted(ANSISHOT_BIN) + " " + quoted(tall) +
+                              " --full --png " + quoted((single / "tall.png").string()) + stop +
+                              "sleep 0.5";
+  std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
+  for (const fs::path& folder : {out, single}) {
+    if (!fs::exists(folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
+}
+
 }  // namespace
