@@ -65,6 +65,30 @@ void write_zip(const fs::path& path, const std::vector<Entry>& entries) {
   archive_write_free(a);
 }
 
+// A pack of one stored entry, its name's bytes as given, marked as UTF-8 or not.
+void write_raw_zip(const fs::path& path, const std::string& name, const std::string& data,
+                   bool utf8) {
+  std::string out;
+  auto u16 = [&out](unsigned v) { out += {char(v & 0xFF), char(v >> 8)}; };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const unsigned crc = 0x8CDC1683;  // of "x"
+  const unsigned flags = utf8 ? 0x800 : 0;
+  u32(0x04034b50), u16(10), u16(flags), u16(0), u16(0), u16(0), u32(crc), u32(1), u32(1);
+  u16(static_cast<unsigned>(name.size())), u16(0);
+  out += name + data;
+  const std::size_t directory = out.size();
+  u32(0x02014b50), u16(20), u16(10), u16(flags), u16(0), u16(0), u16(0), u32(crc), u32(1), u32(1);
+  u16(static_cast<unsigned>(name.size())), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0);
+  out += name;
+  const std::size_t end = out.size();
+  u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(static_cast<unsigned>(end - directory));
+  u32(static_cast<unsigned>(directory)), u16(0);
+  std::ofstream(path, std::ios::binary) << out;
+}
+
 std::pair<unsigned, unsigned> png_size(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -168,14 +192,22 @@ TEST_F(AnsishotCli, ConvertsFoldersAndPacksIntoTheOutputFolder) {
   file("art/sub/c.nfo", "C");
   file("art/notes.txt", "not art");
   write_zip(dir_ / "art/pack.ZIP", {{"x.ans", "X", ""}, {"d/y.DIZ", "Y", ""}, {"z.txt", "Z", ""}});
+  // Names outside ASCII: as UTF-8 where the pack says so, as stored bytes where it does not.
+  write_raw_zip(dir_ / "art/utf8.zip", "caf\xc3\xa9.ans", "x", true);
+  write_raw_zip(dir_ / "art/cp437.zip", "caf\x82.ans", "x", false);
   const fs::path single = file("one.ans", "1");
   const fs::path out = dir_ / "out";
   const Result r = run({"--out", out, "-j", "3", dir_ / "art", single});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // quiet when not on a terminal
-  const std::set<std::string> expected = {"art/a.ans.png",        "art/B.ASC.png",
-                                          "art/sub/c.nfo.png",    "art/pack/x.ans.png",
-                                          "art/pack/d/y.DIZ.png", "one.ans.png"};
+  const std::set<std::string> expected = {"art/a.ans.png",
+                                          "art/B.ASC.png",
+                                          "art/sub/c.nfo.png",
+                                          "art/pack/x.ans.png",
+                                          "art/pack/d/y.DIZ.png",
+                                          "art/utf8/caf\xc3\xa9.ans.png",
+                                          "art/cp437/caf\x82.ans.png",
+                                          "one.ans.png"};
   EXPECT_EQ(files_under(out), expected);
   for (const std::string& f : expected) {
     EXPECT_EQ(png_size(out / f), std::make_pair(640u, 400u)) << f;
