@@ -86,6 +86,23 @@ TEST(Sauce, WhereTheArtEnds) {
   }
 }
 
+// Any bytes at all in and around a record: the art never ends past the file, nothing is read
+// outside what was given.
+TEST(Sauce, DamagedRecordsOfEveryKindAreHandled) {
+  std::uint32_t seed = 1;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  const std::string good = "ART\x1a" + comment_block({"one", "two"}) + record({.comments = 2});
+  for (int i = 0; i < 20000; ++i) {
+    std::string file = good;
+    for (int k = next() % 6; k >= 0; --k) file[next() % file.size()] = static_cast<char>(next());
+    if (i % 3 == 0) file = file.substr(next() % file.size());  // cut at the front
+    const ansishot::SauceScan s = scan(file);
+    ASSERT_LE(s.art_bytes, file.size());
+    ASSERT_EQ(ansishot::sauce_json("f", s).back(), '}');
+    ASSERT_NE(ansishot::sauce_text("f", s).find("art: "), std::string::npos);
+  }
+}
+
 TEST(Sauce, ReadsTheFieldsCommentsAndFlags) {
   const ansishot::SauceScan s =
       scan("ART\x1a" + comment_block({"drawn for the \x84 party", "thanks"}) +
