@@ -26,7 +26,7 @@ if [ "$got" != "$want" ]; then
   exit 1
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libtermkey libchafa libpng libstdc++; do
+for lib in libtermkey libchafa libarchive zlib1g libstdc++; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace vga {
+namespace pc::vga {
 
 extern const std::uint8_t font8x16[256][16];
 extern const std::uint8_t font8x8[256][8];
 
-}  // namespace vga
+}  // namespace pc::vga
