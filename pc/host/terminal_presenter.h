@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../video.h"
 #include "terminal_caps.h"
 #include "terminal_colors.h"
 
@@ -74,6 +75,9 @@ class Presenter {
 // left the alternate one: rows 0..last_row, every character visible, colours reset at each
 // line end.
 std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode);
+// The visible text page of `video` printed so: its rows down to the last that shows anything,
+// or to the cursor's row if that is further down.
+std::string print_last_screen(const Video& video, ColorMode mode);
 
 // The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
 struct Glyph {
