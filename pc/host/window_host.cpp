@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "../keys.h"
@@ -67,6 +68,23 @@ vga::Size first_window_size(vga::Size picture, int scale) {
   return {picture.width * scale, picture.height * scale};
 }
 
+// Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe
+// or swrast).
+bool software_opengl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int gl_renderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+  if (name == nullptr) return false;
+  const std::string_view n(name);
+  return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
+         n.find("Software Rasterizer") != n.npos || n.find("swrast") != n.npos;
+}
+
 }  // namespace
 
 WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
@@ -82,19 +100,32 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   sdl_started_ = true;
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);
-  window_ =
-      SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                       size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) {
+  // Hidden until its renderer is chosen.
+  const auto open = [&] {
+    return SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            size.width, size.height,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  };
+  window_ = open();
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      software_opengl(renderer_)) {
+    // OpenGL drawn by the CPU (a virtual X server, no GPU driver) spends milliseconds of
+    // several cores on a frame; SDL's own software renderer, into the window's shared-memory
+    // image, a fraction of one.
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = open();
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (window_ == nullptr || renderer_ == nullptr) {
     error_ = SDL_GetError();
     return;
   }
   SDL_SetWindowMinimumSize(window_, 160, 120);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    error_ = SDL_GetError();
-    return;
-  }
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
 }
 
@@ -281,8 +312,13 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   held_back_ = false;
   last_present_ = t;
   if (changed) {
+    const bool phase_only = !redraw_ && !display_changed(shown_.phase);
     remember_display(phase_now);
+    previous_.swap(frame_.pixels);
     vga::rasterize(machine().video, config_.raster, vga_frame_at(t), frame_);
+    // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its
+    // background colour, say) is not drawn again.
+    if (phase_only && frame_.pixels == previous_) return;
     const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
     if (texture_ == nullptr || size.width != texture_size_.width ||
         size.height != texture_size_.height) {

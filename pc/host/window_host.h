@@ -108,6 +108,7 @@ class WindowHost : public Host {
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   std::uint64_t frames_presented_ = 0;
   vga::Frame frame_;
+  std::vector<std::uint8_t> previous_;  // the pixels of the frame before
   std::vector<std::uint32_t> pixels_;
 };
 

@@ -188,7 +188,8 @@ class Window:
     def _find(self, title):
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            found = self.display.run("xdotool", "search", "--name", f"^{title}$").stdout.split()
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name",
+                                     f"^{title}$").stdout.split()
             if found:
                 window = int(found[0])
                 self.display.run("xdotool", "windowfocus", "--sync", str(window))
