@@ -75,6 +75,7 @@ def main():
     display = window_e2e.Display()
     try:
         with tempfile.TemporaryDirectory(prefix="window-bench-") as cwd:
+            window_e2e.SHOTS = os.path.join(cwd, ".shots")
             window_e2e.gallery(cwd)
             w = window_e2e.Window(display, viewer, cwd, "bench")
             try:
