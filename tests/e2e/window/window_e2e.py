@@ -39,6 +39,7 @@ WINDOW = (720, 540)
 RING = (300, 300, 101.5, 75.5)
 RING_COLOURS = {(0, 0, 0), (0, 0, 0xAA)}
 
+# xdotool's key names and the key words they give; other keys are given as key words in hex.
 KEY = {"Down": "5000", "Return": "1C0D", "Escape": "011B", "F3": "3D00"}
 
 
@@ -72,6 +73,11 @@ class Picture:
 
     def save_png(self, path):
         subprocess.run(["convert", f"ppm:-", path], input=self.ppm(), check=True)
+
+    def scaled(self, factor):
+        got = subprocess.run(["convert", "ppm:-", "-scale", f"{100 * factor}%", "-depth", "8",
+                              "ppm:-"], input=self.ppm(), capture_output=True, check=True)
+        return Picture.from_ppm(got.stdout)
 
     def ppm(self):
         return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
@@ -107,7 +113,7 @@ class Display:
     def __init__(self):
         read_fd, write_fd = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1200x24", "-nolisten",
              "tcp", "-noreset"], pass_fds=[write_fd], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -231,6 +237,12 @@ class Window:
                 raise AssertionError(f"{what}: the program ended ({self.process.returncode})")
             time.sleep(0.1)
 
+    def resize(self, width, height):
+        # At the top left, so that all of it is on the screen, which is all a screenshot has.
+        self.display.run("xdotool", "windowmove", "--sync", str(self.id), "0", "0", check=True)
+        self.display.run("xdotool", "windowsize", "--sync", str(self.id), str(width),
+                         str(height), check=True)
+
     def close(self):
         self.display.close_window(self.id)
 
@@ -265,7 +277,7 @@ def references(program, cwd, keys, polls=False):
     `polls`, keys are pressed (and the picture taken) where the program polls for a key too."""
     out = os.path.join(cwd, ".reference")
     got = subprocess.run([REFERENCE] + (["--polls"] if polls else []) + [program, cwd, out]
-                         + [KEY[k] for k in keys],
+                         + [KEY.get(k, k) for k in keys],
                          capture_output=True)
     assert got.returncode == 0, got.stderr.decode(errors="replace")
     pictures = []
@@ -316,6 +328,14 @@ def case_viewer_80x50(display, cwd):
         w.wait_picture("80x50-list", wants["80x50-list"])
         w.keys("Return")
         w.wait_picture("80x50-file", wants["80x50-file"])
+        # Resized: the largest whole scale that fits, centred on black.
+        w.resize(1440, 1080)
+        w.wait_picture("80x50-file-2x", [p.scaled(2) for p in wants["80x50-file"]])
+        w.resize(1000, 700)
+        w.wait_picture("80x50-file-in-1000x700", wants["80x50-file"], box=(140, 80, 720, 540))
+        border = w.screenshot()
+        assert {border.pixel(x, y) for x, y in ((0, 0), (139, 400), (999, 699), (500, 79))} == {
+            (0, 0, 0)}, "the border round the picture is not black"
     finally:
         w.kill()
 
@@ -359,7 +379,11 @@ def case_appgen_pictures_and_closed(display, cwd):
         w.wait_picture("title", title, box=box, mask=RING)
         w.keys("Return")
         w.wait_picture("form", form)
-        w.display.run("xdotool", "type", "--delay", "20", "Vex", check=True)
+        # Letters with and without Shift, and one beyond ASCII that comes as typed text
+        # (e with diaeresis, 89h in code page 437).
+        w.display.run("xdotool", "type", "--delay", "50", "Zo\u00eb", check=True)
+        w.wait_picture("form-typed", references("appgen", cwd, ["Return", "2C5A", "186F", "0089"],
+                                                polls=True))
         w.keys("Return")
         time.sleep(0.3)
         w.close()
@@ -370,11 +394,24 @@ def case_appgen_pictures_and_closed(display, cwd):
         w.kill()
 
 
+def case_viewer_interrupted(display, cwd):
+    gallery(cwd)
+    w = Window(display, VIEWER, cwd, "viewer-interrupted", terminal=True)
+    try:
+        w.wait_picture("list", references("viewer", cwd, []))
+        w.process.send_signal(signal.SIGINT)  # Ctrl-C at the terminal it was started from
+        status = w.wait_exit()
+        assert status == 130, f"exit status {status}: {w.stderr()}"
+    finally:
+        w.kill()
+
+
 CASES = {
     "viewer_pictures_and_keys": case_viewer_pictures_and_keys,
     "viewer_80x50": case_viewer_80x50,
     "viewer_closing_screen_on_its_terminal": case_viewer_closing_screen_on_its_terminal,
     "viewer_window_closed": case_viewer_window_closed,
+    "viewer_interrupted": case_viewer_interrupted,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
 }
 
