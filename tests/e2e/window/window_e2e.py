@@ -127,7 +127,23 @@ class Display:
         os.close(read_fd)
         self.name = ":" + number.decode().strip()
 
+        self.window_manager = None
+
+    def start_window_manager(self):
+        """Openbox, a window manager that does full screen and closes windows for the user."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while b"window id" not in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout:
+            if time.monotonic() > deadline:
+                raise AssertionError("openbox did not start")
+            time.sleep(0.05)
+
     def close(self):
+        if self.window_manager is not None:
+            self.window_manager.terminate()
+            self.window_manager.wait()
         self.server.terminate()
         self.server.wait()
 
@@ -139,8 +155,9 @@ class Display:
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env(), capture_output=True, **kwargs)
 
-    def close_window(self, window):
-        """Asks the window to close as a window manager does: WM_DELETE_WINDOW."""
+    def close_window(self, window, by_window_manager=False):
+        """Asks the window to close as a window manager does (WM_DELETE_WINDOW), or asks the
+        window manager to close it (_NET_CLOSE_WINDOW, what a pager or a close button does)."""
         x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -160,15 +177,24 @@ class Display:
         class Event(ctypes.Union):
             _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         dpy = x11.XOpenDisplay(self.name.encode())
         assert dpy, "cannot open the display"
         event = Event()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
-        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
         event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        if by_window_manager:
+            event.xclient.message_type = x11.XInternAtom(dpy, b"_NET_CLOSE_WINDOW", 0)
+            event.xclient.data[1] = 2  # from a pager: the user's own request
+            substructure = (1 << 19) | (1 << 20)
+            x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, substructure,
+                           ctypes.byref(event))
+        else:
+            event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+            event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
@@ -243,8 +269,8 @@ class Window:
         self.display.run("xdotool", "windowsize", "--sync", str(self.id), str(width),
                          str(height), check=True)
 
-    def close(self):
-        self.display.close_window(self.id)
+    def close(self, by_window_manager=False):
+        self.display.close_window(self.id, by_window_manager)
 
     def wait_exit(self, timeout=10.0):
         try:
@@ -394,6 +420,26 @@ def case_appgen_pictures_and_closed(display, cwd):
         w.kill()
 
 
+def case_viewer_full_screen_under_a_window_manager(display, cwd):
+    display.start_window_manager()
+    gallery(cwd)
+    title = references("viewer", cwd, [])
+    w = Window(display, VIEWER, cwd, "viewer-full-screen")
+    try:
+        w.wait_picture("list", title)
+        # Full screen on the 1600 x 1200 screen: 2x, centred. Alt+Enter is no key for the
+        # program: the list is the same after it.
+        w.keys("alt+Return")
+        w.wait_picture("full-screen", [p.scaled(2) for p in title], box=(80, 60, 1440, 1080))
+        w.keys("alt+Return")
+        w.wait_picture("window-again", title)
+        w.close(by_window_manager=True)
+        status = w.wait_exit()
+        assert status == 130, f"exit status {status}: {w.stderr()}"
+    finally:
+        w.kill()
+
+
 def case_viewer_interrupted(display, cwd):
     gallery(cwd)
     w = Window(display, VIEWER, cwd, "viewer-interrupted", terminal=True)
@@ -412,6 +458,7 @@ CASES = {
     "viewer_closing_screen_on_its_terminal": case_viewer_closing_screen_on_its_terminal,
     "viewer_window_closed": case_viewer_window_closed,
     "viewer_interrupted": case_viewer_interrupted,
+    "viewer_full_screen_under_a_window_manager": case_viewer_full_screen_under_a_window_manager,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
 }
 
@@ -434,7 +481,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     VIEWER, APPGEN, REFERENCE = (os.path.abspath(p) for p in sys.argv[1:4])
-    missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert") if not shutil.which(tool)]
+    missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert", "xprop", "openbox")
+               if not shutil.which(tool)]
     if missing:
         print(f"skipped: {', '.join(missing)} not installed (scripts/setup installs them)")
         return 77
