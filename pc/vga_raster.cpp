@@ -25,6 +25,16 @@ constexpr std::array<std::uint64_t, 256> make_pixel_masks() {
 }
 constexpr std::array<std::uint64_t, 256> pixel_masks = make_pixel_masks();
 
+// The same for pixels packed two a byte, the left one in the high half: 4 bytes a glyph row.
+constexpr std::array<std::uint32_t, 256> make_nibble_masks() {
+  std::array<std::uint32_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < 8; ++x)
+      if (bits & (0x80 >> x)) masks[bits] |= std::uint32_t{0xF} << (8 * (x / 2) + (x % 2 ? 0 : 4));
+  return masks;
+}
+constexpr std::array<std::uint32_t, 256> nibble_masks = make_nibble_masks();
+
 constexpr std::uint64_t spread(std::uint8_t colour) {
   return colour * std::uint64_t{0x0101010101010101};
 }
@@ -57,6 +67,24 @@ void draw_text_row(const std::uint8_t* cells, int columns, int char_height, bool
       std::memcpy(line, &pixels, 8);
       if constexpr (nine_dot)
         line[8] = repeats_eighth_column(ch) && (rows[y] & 1) && !hidden ? fg : bg;
+    }
+  }
+}
+
+void draw_text_row_4bit(const std::uint8_t* cells, int columns, int char_height, bool ice,
+                        bool blink_shown, std::uint8_t* out, std::size_t stride) {
+  for (int c = 0; c < columns; ++c, cells += 2, out += 4) {
+    const std::uint8_t attr = cells[1];
+    const std::uint32_t fg = attr & 0x0F;
+    const std::uint32_t bg = ice ? attr >> 4 : (attr >> 4) & 0x07;
+    const bool hidden = !ice && (attr & 0x80) && !blink_shown;
+    const std::uint32_t back = bg * 0x11111111u;
+    const std::uint32_t flip = hidden ? 0 : (fg ^ bg) * 0x11111111u;
+    const std::uint8_t* rows = glyph(char_height, cells[0]);
+    std::uint8_t* line = out;
+    for (int y = 0; y < char_height; ++y, line += stride) {
+      const std::uint32_t pixels = back ^ (flip & nibble_masks[rows[y]]);
+      std::memcpy(line, &pixels, 4);
     }
   }
 }
@@ -103,6 +131,12 @@ void rasterize_text_row(const std::uint8_t* cells, int columns, int char_height,
     draw_text_row<true>(cells, columns, char_height, options.ice, blink_shown, out, stride);
   else
     draw_text_row<false>(cells, columns, char_height, options.ice, blink_shown, out, stride);
+}
+
+void rasterize_text_row_4bit(const std::uint8_t* cells, int columns, int char_height,
+                             const RasterOptions& options, bool blink_shown, std::uint8_t* out,
+                             std::size_t stride) {
+  draw_text_row_4bit(cells, columns, char_height, options.ice, blink_shown, out, stride);
 }
 
 void rasterize(const pc::Video& video, const RasterOptions& options, std::uint64_t vga_frame,

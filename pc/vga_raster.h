@@ -61,6 +61,12 @@ void rasterize_text_row(const std::uint8_t* cells, int columns, int char_height,
                         const RasterOptions& options, bool blink_shown, std::uint8_t* out,
                         std::size_t stride);
 
+// The same in 8-dot cells (`options.nine_dot` must be false) packed two pixels a byte, the
+// left one in the high half, as 4-bit pictures are stored: `stride` bytes a pixel row.
+void rasterize_text_row_4bit(const std::uint8_t* cells, int columns, int char_height,
+                             const RasterOptions& options, bool blink_shown, std::uint8_t* out,
+                             std::size_t stride);
+
 // The scan lines the cursor covers in a cell `char_height` lines high, first and last; empty
 // (first > last) when the shape hides the cursor. A shape set in the scan lines of an 8-line
 // cell is scaled to taller cells, as the VGA BIOS's cursor emulation does.

@@ -27,4 +27,11 @@ bool write_cell_dump(const Picture& picture, std::FILE* out) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
+bool write_cell_dump_row(const std::uint8_t* row, std::FILE* out) {
+  std::string line;
+  line.reserve(row_bytes * 2 + 1);
+  append_row(line, row);
+  return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+}
+
 }  // namespace ansishot

@@ -1,92 +1,205 @@
-// ansishot: draws an ANSI-art file with the viewer's renderer and writes the screen as a PNG
-// and/or as a cell dump.
+// ansishot: draws ANSI-art files with the viewer's renderer and writes the screen as a PNG
+// and/or as a cell dump; with --out, a converter of whole folders and art packs.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "cell_dump.h"
-#include "png_writer.h"
-#include "shot.h"
+#include <fcntl.h>
+
+#include "batch.h"
+#include "convert.h"
+#include "sauce.h"
 
 namespace {
 
+constexpr const char* version_text = "ansishot 1.0\n";
+
 constexpr const char* usage =
-    "usage: ansishot FILE [--rows 25|50] [--mono] [--full] [--png OUT] [--cells OUT]\n"
-    "  Draws FILE as the viewer draws it (delay 0, no paging pause) and writes the screen:\n"
+    "usage: ansishot FILE [options] [--png OUT] [--cells OUT]\n"
+    "       ansishot --out DIR [options] FILE_OR_FOLDER_OR_ZIP...\n"
+    "       ansishot --info [--json] FILE...\n"
+    "Draws FILE as the viewer draws it (delay 0, no paging pause) and writes the screen:\n"
+    "  --png OUT     a PNG in the VGA palette (4-bit palette; 640 pixels wide by default)\n"
+    "  --cells OUT   one line a row, each cell 4 hex digits (character, attribute);\n"
+    "                OUT '-' is standard output, the default when no output is named\n"
+    "What is drawn:\n"
     "  --rows 25|50  the 80x25 mode (8x16 font) or the 80x50 mode (8x8 font); 25 by default\n"
     "  --mono        the monochrome option: colour sequences have no effect\n"
     "  --full        the whole picture: every row scrolled off the top, then the screen\n"
-    "  --png OUT     a PNG, 640 pixels wide, in the VGA palette\n"
-    "  --cells OUT   one line a row, each cell 4 hex digits (character, attribute);\n"
-    "                OUT '-' is standard output, the default when no output is named\n";
+    "How the PNG shows it:\n"
+    "  --font9       9-dot character cells, 720 pixels wide, as the VGA's text mode\n"
+    "  --ice         iCE colours: the blink bit selects a bright background\n"
+    "  --aspect      stretched as on a 4:3 screen (each 400 lines shown as 480)\n"
+    "  --font8, --no-ice, --square  the opposites, to overrule a SAUCE record\n"
+    "  --scale N     N times as large (1 to 4), nearest neighbour\n"
+    "  --thumb W     a thumbnail W pixels wide\n"
+    "  --sauce       honour the file's SAUCE record: the art ends before it, and its\n"
+    "                iCE, letter-spacing and aspect flags apply (the options above win)\n"
+    "Many files (--out DIR):\n"
+    "  every art file named, found in the folders or inside the ZIP packs (.ans .asc .nfo\n"
+    "  .diz, any case) becomes DIR/NAME.png (a pack's files under DIR/PACK/); a progress\n"
+    "  bar shows on a terminal; status 1 when any file failed\n"
+    "  -j N          N files at a time (default: one a core)\n"
+    "Information:\n"
+    "  --info        the SAUCE record's fields, as text, or with --json as JSON\n"
+    "  --help, --version\n";
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-bool write_cells(const ansishot::Picture& picture, const std::string& path, std::string& error) {
-  if (path == "-") {
-    if (ansishot::write_cell_dump(picture, stdout)) return true;
-    error = "standard output: write failed";
-    return false;
-  }
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "w"));
-  if (!out) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (ansishot::write_cell_dump(picture, out.get()) && std::fclose(out.release()) == 0) return true;
-  error = path + ": write failed";
-  return false;
-}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "ansishot: %s\n", message.c_str());
   return 1;
 }
 
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "ansishot: %s (try ansishot --help)\n", message.c_str());
+  return 2;
+}
+
+bool takes_value(const std::string& option) {
+  for (const char* o : {"--rows", "--png", "--cells", "--scale", "--thumb", "--out", "-j"})
+    if (option == o) return true;
+  return false;
+}
+
+bool parse_int(const std::string& text, int low, int high, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, png_out, cells_out;
-  ansishot::ShotOptions options;
+  std::vector<std::string> files;
+  std::string png_out, cells_out, out_dir;
+  bool info = false, json = false;
+  ansishot::ConvertOptions options;
+  ansishot::ShotOptions& shot = options.shot;
+  ansishot::PngOptions& png = options.png;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  png.threads = cores;
+  int jobs = cores;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
+    auto value = [&] { return std::string(argv[++i]); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
+    } else if (arg == "--version") {
+      std::fputs(version_text, stdout);
+      return 0;
     } else if (arg == "--mono") {
-      options.mono = true;
+      shot.mono = true;
     } else if (arg == "--full") {
-      options.full = true;
+      shot.full = true;
+    } else if (arg == "--font9" || arg == "--font8") {
+      options.nine_dot = arg == "--font9";
+    } else if (arg == "--ice" || arg == "--no-ice") {
+      options.ice = arg == "--ice";
+    } else if (arg == "--aspect" || arg == "--square") {
+      options.aspect = arg == "--aspect";
+    } else if (arg == "--sauce") {
+      options.sauce = true;
+    } else if (arg == "--info") {
+      info = true;
+    } else if (arg == "--json") {
+      json = true;
     } else if (arg == "--rows" && has_value) {
-      const std::string rows = argv[++i];
-      if (rows != "25" && rows != "50") return fail("--rows takes 25 or 50, not " + rows);
-      options.rows = std::stoi(rows);
+      const std::string rows = value();
+      if (rows != "25" && rows != "50") return usage_error("--rows takes 25 or 50, not " + rows);
+      shot.rows = std::stoi(rows);
+    } else if (arg == "--scale" && has_value) {
+      const std::string n = value();
+      if (!parse_int(n, 1, 4, png.scale)) return usage_error("--scale takes 1 to 4, not " + n);
+    } else if (arg == "--thumb" && has_value) {
+      const std::string w = value();
+      if (!parse_int(w, 1, 65535, png.thumb_width))
+        return usage_error("--thumb takes a width in pixels, not " + w);
+    } else if (arg == "-j" && has_value) {
+      const std::string n = value();
+      if (!parse_int(n, 1, 1024, jobs)) return usage_error("-j takes a number of files, not " + n);
     } else if (arg == "--png" && has_value) {
-      png_out = argv[++i];
+      png_out = value();
     } else if (arg == "--cells" && has_value) {
-      cells_out = argv[++i];
-    } else if (arg.starts_with("--") || !file.empty()) {
-      std::fputs(usage, stderr);
-      return 2;
+      cells_out = value();
+    } else if (arg == "--out" && has_value) {
+      out_dir = value();
+    } else if (arg.starts_with("-") && arg != "-") {
+      std::string message = takes_value(arg) ? "a value after " : "unknown option ";
+      message += arg;
+      return usage_error(message);
     } else {
-      file = arg;
+      files.push_back(arg);
     }
   }
-  if (file.empty()) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  if (png_out.empty() && cells_out.empty()) cells_out = "-";
+  if (png.thumb_width > 0 && png.scale != 1)
+    return usage_error("--scale and --thumb cannot be used together");
+  if (json && !info) return usage_error("--json goes with --info");
+  if (files.empty()) return usage_error("no file named");
+  // The explicit options hold without --sauce too.
+  const ansishot::ConvertOptions plain = ansishot::options_for(options, nullptr);
 
-  ansishot::Picture picture;
+  if (info) {
+    int status = 0;
+    for (const std::string& file : files) {
+      ansishot::SauceScan scan;
+      std::string error;
+      if (!ansishot::scan_sauce_file(file, scan, error)) {
+        status = fail(error);
+        continue;
+      }
+      const std::string text =
+          json ? ansishot::sauce_json(file, scan) + "\n" : ansishot::sauce_text(file, scan);
+      std::fputs(text.c_str(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? status : 1;
+  }
+
+  if (!out_dir.empty()) {
+    if (!png_out.empty() || !cells_out.empty())
+      return usage_error("--out names the PNGs itself: no --png or --cells with it");
+    ansishot::BatchOptions batch{plain, out_dir, jobs};
+    batch.convert.sauce = options.sauce;
+    batch.convert.ice = options.ice;
+    batch.convert.nine_dot = options.nine_dot;
+    batch.convert.aspect = options.aspect;
+    return ansishot::run_batch(files, batch);
+  }
+
+  if (files.size() > 1) return usage_error("one file at a time without --out");
+  const bool cells_to_stdout = cells_out == "-" || (png_out.empty() && cells_out.empty());
+  std::unique_ptr<std::FILE, FileCloser> cells_file;
+  std::FILE* cells = nullptr;
+  if (cells_to_stdout) {
+    cells = stdout;
+  } else if (!cells_out.empty()) {
+    cells_file.reset(std::fopen(cells_out.c_str(), "w"));
+    if (!cells_file) return fail(cells_out + ": " + std::strerror(errno));
+    cells = cells_file.get();
+  }
   std::string error;
-  if (!ansishot::shoot(file, options, picture, error)) return fail(error);
-  if (!png_out.empty() && !ansishot::write_png(picture, png_out, error)) return fail(error);
-  if (!cells_out.empty() && !write_cells(picture, cells_out, error)) return fail(error);
+  if (!ansishot::convert(files[0], files[0], options.sauce ? options : plain, AT_FDCWD, png_out,
+                         cells, error))
+    return fail(error);
+  if (cells != nullptr) {
+    const bool flushed = std::fflush(cells) == 0;
+    const bool closed = cells_file ? std::fclose(cells_file.release()) == 0 : true;
+    if (!flushed || !closed)
+      return fail((cells_to_stdout ? std::string("standard output") : cells_out) +
+                  ": write failed");
+  }
   return 0;
 }

@@ -1,100 +1,174 @@
 #include "png_writer.h"
 
-#include <png.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include "pc/vga_font.h"
-#include "pc/video.h"
+#include <random>
+#include <utility>
 
 namespace ansishot {
 
 namespace {
 
-constexpr int glyph_width = 8;
-constexpr int image_width = columns * glyph_width;
+// The text screen is 400 lines on every text mode; the 4:3 screen shows them as 3/4 of its
+// width.
+constexpr int screen_lines = 400;
 
-const std::uint8_t* glyph_row(int char_height, std::uint8_t ch, int line) {
-  return char_height == 8 ? &pc::vga::font8x8[ch][line] : &pc::vga::font8x16[ch][line];
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct Ratio {
+  std::uint64_t num, den;
 };
 
-// libpng reports errors by longjmp; this frame holds nothing that needs destroying, so the
-// jump back to it leaks nothing. Returns false when libpng gave up.
-bool encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture,
-            std::uint8_t* line_pixels, std::uint8_t* packed) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  const auto height = static_cast<png_uint_32>(picture.rows() * picture.char_height);
-  png_set_IHDR(png, info, image_width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(pc::vga_palette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(pc::vga_palette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(pc::vga_palette[i]);
-  }
-  png_set_PLTE(png, info, palette, 16);
-  // Text-mode pictures are long runs of few colours: the fastest settings compress them well.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  for (int row = 0; row < picture.rows(); ++row) {
-    for (int line = 0; line < picture.char_height; ++line) {
-      render_line(picture, row, line, line_pixels);
-      for (int x = 0; x < image_width; x += 2)
-        packed[x / 2] = static_cast<std::uint8_t>(line_pixels[x] << 4 | line_pixels[x + 1]);
-      png_write_row(png, packed);
-    }
-  }
-  png_write_end(png, info);
-  return true;
+int output_width(int source_width, const PngOptions& options) {
+  return options.thumb_width > 0 ? options.thumb_width : source_width * options.scale;
+}
+
+// Output pixel rows per source pixel row.
+Ratio row_ratio(int source_width, const PngOptions& options) {
+  const int shown = pc::vga::display_size(source_width, screen_lines, options.aspect).height;
+  return {static_cast<std::uint64_t>(output_width(source_width, options)) * shown,
+          static_cast<std::uint64_t>(source_width) * screen_lines};
+}
+
+// The first output row of source row `s`: ceil(s × num / den).
+std::uint64_t first_output_row(std::uint64_t s, Ratio r) {
+  return (s * r.num + r.den - 1) / r.den;
+}
+
+std::string temporary_name(const std::string& name) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
+  // Hidden, so that a folder being watched does not offer it as a picture.
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos
+             ? "." + name + suffix
+             : name.substr(0, slash + 1) + "." + name.substr(slash + 1) + suffix;
 }
 
 }  // namespace
 
-void render_line(const Picture& picture, int row, int line, std::uint8_t* pixels) {
-  const std::uint8_t* cell = picture.row(row);
-  for (int c = 0; c < columns; ++c, cell += 2, pixels += glyph_width) {
-    const std::uint8_t bits = *glyph_row(picture.char_height, cell[0], line);
-    const std::uint8_t fg = cell[1] & 0x0F;
-    const std::uint8_t bg = (cell[1] >> 4) & 0x07;
-    for (int b = 0; b < glyph_width; ++b) pixels[b] = (bits & (0x80 >> b)) ? fg : bg;
-  }
+PngSize png_size(std::uint64_t text_rows, int char_height, const PngOptions& options) {
+  const int source_width = 80 * pc::vga::cell_width(options.raster);
+  return {output_width(source_width, options),
+          first_output_row(text_rows * static_cast<std::uint64_t>(char_height),
+                           row_ratio(source_width, options))};
 }
 
-bool write_png(const Picture& picture, const std::string& path, std::string& error) {
+PngPictureWriter::~PngPictureWriter() {
+  discard();
+}
+
+void PngPictureWriter::discard() {
+  encoder_.reset();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  }
+  if (own_dir_fd_) ::close(dir_fd_);
+  own_dir_fd_ = false;
+  dir_fd_ = -1;
+}
+
+bool PngPictureWriter::open(const std::string& path, int char_height, const PngOptions& options,
+                            std::string& error) {
+  return open(AT_FDCWD, path, char_height, options, error);
+}
+
+bool PngPictureWriter::open(int dir_fd, const std::string& name, int char_height,
+                            const PngOptions& options, std::string& error) {
+  discard();
+  options_ = options;
+  char_height_ = char_height;
+  source_width_ = 80 * pc::vga::cell_width(options.raster);
+  width_ = output_width(source_width_, options);
+  const Ratio ratio = row_ratio(source_width_, options);
+  ratio_num_ = ratio.num;
+  ratio_den_ = ratio.den;
+  source_rows_ = emitted_rows_ = 0;
+  x_map_.resize(width_);
+  for (int x = 0; x < width_; ++x)
+    x_map_[x] = static_cast<int>(static_cast<std::int64_t>(x) * source_width_ / width_);
+  text_pixels_.resize(static_cast<std::size_t>(source_width_) * char_height);
+  row_pixels_.resize(width_);
+  dir_fd_ = dir_fd;
+  name_ = name;
+  display_name_ = name;
+  temp_name_ = temporary_name(name);
+  fd_ = ::openat(dir_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 0644);
+  if (fd_ < 0) {
+    error = name + ": " + std::strerror(errno);
+    return false;
+  }
+  encoder_ = std::make_unique<PngEncoder>(fd_, width_, options.threads);
+  return true;
+}
+
+void PngPictureWriter::add_text_row(const std::uint8_t* cells) {
+  if (!options_.raster.nine_dot && width_ == source_width_ && ratio_num_ == ratio_den_) {
+    // The common picture goes straight into the PNG's rows, already packed.
+    std::uint8_t* rows = encoder_->reserve_rows(char_height_);
+    pc::vga::rasterize_text_row_4bit(cells, 80, char_height_, options_.raster, true, rows,
+                                     encoder_->row_stride());
+    encoder_->commit_rows();
+    return;
+  }
+  pc::vga::rasterize_text_row(cells, 80, char_height_, options_.raster, true, text_pixels_.data(),
+                              source_width_);
+  for (int y = 0; y < char_height_; ++y)
+    emit_pixel_row(text_pixels_.data() + static_cast<std::size_t>(y) * source_width_);
+}
+
+void PngPictureWriter::emit_pixel_row(const std::uint8_t* pixels) {
+  ++source_rows_;
+  const std::uint64_t end = first_output_row(source_rows_, {ratio_num_, ratio_den_});
+  if (emitted_rows_ == end) return;
+  const std::uint8_t* row = pixels;
+  if (width_ != source_width_) {
+    for (int x = 0; x < width_; ++x) row_pixels_[x] = pixels[x_map_[x]];
+    row = row_pixels_.data();
+  }
+  for (; emitted_rows_ < end; ++emitted_rows_) encoder_->add_row(row);
+}
+
+bool PngPictureWriter::finish(std::string& error) {
+  if (!encoder_) {
+    error = name_ + ": not open";
+    return false;
+  }
+  std::string why;
+  bool ok = encoder_->finish(why);
+  encoder_.reset();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (ok && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+    error = display_name_ + ": " + why;
+  }
+  discard();
+  return ok;
+}
+
+bool write_png(const Picture& picture, const std::string& path, std::string& error,
+               const PngOptions& options) {
   if (picture.rows() == 0) {
     error = "the picture has no rows";
     return false;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<std::uint8_t> line_pixels(image_width);
-  std::vector<std::uint8_t> packed(image_width / 2);
-  const bool ok = info && encode(png, info, file.get(), picture, line_pixels.data(), packed.data());
-  png_destroy_write_struct(&png, &info);
-  if (!ok) {
-    error = path + ": the PNG could not be written";
-    return false;
-  }
-  if (std::fclose(file.release()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  PngPictureWriter writer;
+  if (!writer.open(path, picture.char_height, options, error)) return false;
+  for (int r = 0; r < picture.rows(); ++r) writer.add_text_row(picture.row(r));
+  return writer.finish(error);
 }
 
 }  // namespace ansishot

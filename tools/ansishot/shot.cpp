@@ -1,6 +1,12 @@
 #include "shot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/dos_files.h"
@@ -12,34 +18,40 @@ namespace ansishot {
 
 namespace {
 
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // What the entry below works on: pc::run takes a plain function.
 struct Job {
-  const std::string* path;
+  std::string path;  // what the renderer opens
   const ShotOptions* options;
-  Picture* picture;
+  RowSink* sink;
   bool opened;
-  int open_errno;
 };
 Job job;
 
 void take_screen() {
   const ShotOptions& options = *job.options;
-  Picture& picture = *job.picture;
+  RowSink& sink = *job.sink;
   pc::Video& video = pc::machine().video;
   if (options.rows == 50) video.set_mode(pc::mode_text80x50);
-  picture.char_height = video.char_height();
+  sink.begin(video.char_height());
   if (options.full)
-    video.on_scroll_off = [&picture](std::span<const std::uint8_t> row) {
-      picture.cells.insert(picture.cells.end(), row.begin(), row.end());
-    };
+    video.on_scroll_off = [&sink](std::span<const std::uint8_t> row) { sink.row(row.data()); };
 
   viewer::botline = static_cast<std::int16_t>(video.rows() - 1);
   viewer::status = options.mono ? viewer::opt_monoc : 0;
   viewer::msdelay = 0;
-  errno = 0;
-  const int f = pc::dos::open_read(job.path->c_str());
+  const int f = pc::dos::open_read(job.path.c_str());
   job.opened = f > 0;
-  job.open_errno = errno;
   if (job.opened) {
     viewer::paint(f);
     pc::dos::close(f);
@@ -47,19 +59,75 @@ void take_screen() {
   video.on_scroll_off = nullptr;
 
   const std::uint8_t* screen = video.page(0);
-  picture.cells.insert(picture.cells.end(), screen, screen + video.rows() * row_bytes);
+  for (int r = 0; r < video.rows(); ++r) sink.row(screen + r * row_bytes);
 }
+
+// A copy of the first `bytes` bytes of `from` in an unnamed temporary file.
+int copy_prefix(int from, std::uint64_t bytes) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ansishot-art-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::unlink(name.c_str());
+  char buffer[1 << 16];
+  while (bytes != 0) {
+    const ssize_t n = ::read(from, buffer, std::min<std::uint64_t>(bytes, sizeof buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (::write(fd, buffer, static_cast<std::size_t>(n)) != n) {
+      ::close(fd);
+      return -1;
+    }
+    bytes -= static_cast<std::uint64_t>(n);
+  }
+  return fd;
+}
+
+class Collector : public RowSink {
+ public:
+  explicit Collector(Picture& picture) : picture_(picture) {}
+  void begin(int char_height) override { picture_.char_height = char_height; }
+  void row(const std::uint8_t* cells) override {
+    picture_.cells.insert(picture_.cells.end(), cells, cells + row_bytes);
+  }
+
+ private:
+  Picture& picture_;
+};
 
 }  // namespace
 
-bool shoot(const std::string& path, const ShotOptions& options, Picture& picture,
-           std::string& error) {
-  picture = Picture{};
-  job = Job{&path, &options, &picture, false, 0};
+bool shoot(const std::string& path, const ShotOptions& options, RowSink& sink, std::string& error) {
+  // Opened without blocking, so that a FIFO in the file's place cannot stop the run.
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": not a regular file");
+    return false;
+  }
+  Fd art;
+  if (options.art_bytes < static_cast<std::uint64_t>(st.st_size)) {
+    art.fd = copy_prefix(file.fd, options.art_bytes);
+    if (art.fd < 0) {
+      error = path + ": cannot make a temporary copy: " + std::strerror(errno);
+      return false;
+    }
+  }
+  // The renderer opens the file the way a DOS program does; it is given this very file.
+  job = Job{"/proc/self/fd/" + std::to_string(art.fd >= 0 ? art.fd : file.fd), &options, &sink,
+            false};
   pc::HeadlessHost host;
   const int status = pc::run(take_screen, host, "ansishot");
   if (!job.opened) {
-    error = path + ": " + (job.open_errno != 0 ? std::strerror(job.open_errno) : "not a file");
+    error = path + ": the renderer could not open it";
     return false;
   }
   if (status != 0) {
@@ -67,6 +135,13 @@ bool shoot(const std::string& path, const ShotOptions& options, Picture& picture
     return false;
   }
   return true;
+}
+
+bool shoot(const std::string& path, const ShotOptions& options, Picture& picture,
+           std::string& error) {
+  picture = Picture{};
+  Collector collector(picture);
+  return shoot(path, options, collector, error);
 }
 
 }  // namespace ansishot

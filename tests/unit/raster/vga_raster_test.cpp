@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "pc/vga_font.h"
 
@@ -63,6 +64,28 @@ TEST_F(RasterTest, EveryGlyphOfBothFontsInBothCellWidths) {
         }
       }
     }
+  }
+}
+
+// The packed form used for 4-bit pictures holds the same pixels, two a byte, left one high.
+TEST_F(RasterTest, PackedRowsMatchTheByteRows) {
+  std::uint8_t cells[2 * 80];
+  for (int base = 0; base < 256; base += 80) {
+    for (int c = 0; c < 80; ++c) {
+      cells[2 * c] = static_cast<std::uint8_t>(base + c);
+      cells[2 * c + 1] = static_cast<std::uint8_t>((base + c) * 37);
+    }
+    for (const int height : {8, 16})
+      for (const bool ice : {false, true})
+        for (const bool shown : {false, true}) {
+          std::vector<std::uint8_t> bytes(640 * height), packed(320 * height);
+          pc::vga::rasterize_text_row(cells, 80, height, {.ice = ice}, shown, bytes.data(), 640);
+          pc::vga::rasterize_text_row_4bit(cells, 80, height, {.ice = ice}, shown, packed.data(),
+                                           320);
+          for (int i = 0; i < 640 * height; ++i)
+            ASSERT_EQ((packed[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F, bytes[i])
+                << "pixel " << i << " height " << height << " ice " << ice;
+        }
   }
 }
 

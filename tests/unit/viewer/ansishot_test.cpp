@@ -1,8 +1,10 @@
 // ansishot: the screen it takes with the viewer's renderer, its cell dump and its PNG.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,6 +180,106 @@ TEST_F(AnsishotTest, ReportsWhatCannotBeReadOrWritten) {
   const ansishot::Picture drawn = shot("x");
   EXPECT_FALSE(ansishot::write_png(drawn, (dir_ / "no/such/dir.png").string(), error));
   EXPECT_NE(error.find("dir.png"), std::string::npos);
+}
+
+// The rasterizer's options shape the PNG: cell width, iCE colours, the 4:3 stretch, scaling.
+TEST_F(AnsishotTest, PngOptionsShapeThePicture) {
+  // Cell 0: a horizontal line (C4h) in white; cell 1: a blinking blank on bright red (iCE).
+  const ansishot::Picture picture = shot("\xc4\x1b[5;41m ");
+  const ansishot::Picture tall = shot("\xc4", {.rows = 50});
+  struct Case {
+    const ansishot::Picture* picture;
+    ansishot::PngOptions options;
+    unsigned width, height;
+  };
+  const Case cases[] = {
+      {&picture, {}, 640, 400},
+      {&picture, {.raster = {.nine_dot = true}}, 720, 400},
+      {&picture, {.raster = {}, .aspect = true}, 640, 480},
+      {&picture, {.raster = {.nine_dot = true}, .aspect = true}, 720, 540},
+      {&picture, {.raster = {}, .scale = 2}, 1280, 800},
+      {&picture, {.raster = {}, .aspect = true, .scale = 3}, 1920, 1440},
+      {&picture, {.raster = {}, .thumb_width = 160}, 160, 100},
+      {&picture, {.raster = {.nine_dot = true}, .thumb_width = 360}, 360, 200},
+      {&tall, {.raster = {}, .aspect = true}, 640, 480},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (dir_ / "shape.png").string();
+    std::string error;
+    ASSERT_TRUE(ansishot::write_png(*c.picture, out, error, c.options)) << error;
+    const Rgb png = read_png(out);
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    const ansishot::PngSize size =
+        ansishot::png_size(c.picture->rows(), c.picture->char_height, c.options);
+    EXPECT_EQ(size.width, static_cast<int>(c.width));
+    EXPECT_EQ(size.height, c.height);
+  }
+  const std::string out = (dir_ / "cells.png").string();
+  std::string error;
+  ASSERT_TRUE(ansishot::write_png(picture, out, error, {.raster = {.nine_dot = true}}));
+  Rgb png = read_png(out);
+  bool joined = false;  // the line's ninth column repeats its eighth
+  for (unsigned y = 0; y < 16; ++y) {
+    EXPECT_EQ(png.at(8, y), png.at(7, y)) << y;
+    joined = joined || png.at(8, y) == 0xAAAAAAu;
+  }
+  EXPECT_TRUE(joined);
+  EXPECT_EQ(png.at(9 + 4, 8), 0xAA0000u);  // blink bit, no iCE: the dark background
+  ASSERT_TRUE(ansishot::write_png(picture, out, error, {.raster = {.ice = true}}));
+  png = read_png(out);
+  EXPECT_EQ(png.at(8 + 4, 8), 0xFF5555u);
+}
+
+TEST_F(AnsishotTest, PngsPassPngcheck) {
+  std::string art;
+  for (int i = 0; i < 40; ++i) art += "\x1b[" + std::to_string(40 + i % 8) + "m\xb1\xdb\r\n";
+  const ansishot::Picture whole = shot(art, {.full = true});
+  for (const ansishot::PngOptions& options :
+       {ansishot::PngOptions{}, ansishot::PngOptions{.raster = {.nine_dot = true}},
+        ansishot::PngOptions{.raster = {}, .thumb_width = 101},
+        ansishot::PngOptions{.raster = {}, .threads = 4}}) {
+    const std::string out = (dir_ / "check.png").string();
+    std::string error;
+    ASSERT_TRUE(ansishot::write_png(whole, out, error, options)) << error;
+    EXPECT_EQ(std::system(("pngcheck -q " + out).c_str()), 0);
+  }
+}
+
+// A PNG appears under its name complete or not at all: a file already there stays as it was
+// until the new one is finished, and nothing else is left in the folder.
+TEST_F(AnsishotTest, PngIsNeverLeftHalfWritten) {
+  const std::string out = file("keep.png", "old");
+  const ansishot::Picture picture = shot("x");
+  {
+    ansishot::PngPictureWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(out, 16, {}, error)) << error;
+    writer.add_text_row(picture.row(0));
+  }  // given up without finishing
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  std::string error;
+  ASSERT_TRUE(ansishot::write_png(picture, out, error)) << error;
+  EXPECT_EQ(read_png(out).height, 400u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2);  // art.ans and keep.png
+}
+
+TEST_F(AnsishotTest, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = (dir_ / "fifo.ans").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ansishot::Picture picture;
+  std::string error;
+  EXPECT_FALSE(ansishot::shoot(fifo, {}, picture, error));  // at once, never waiting on it
+  EXPECT_NE(error.find("fifo.ans: not a regular file"), std::string::npos) << error;
+}
+
+// The art is cut where asked (the part before a SAUCE record).
+TEST_F(AnsishotTest, DrawsOnlyTheArtBytes) {
+  const ansishot::Picture picture = shot("drawn", {.art_bytes = 3});
+  EXPECT_EQ(row_text(picture, 0), "dra");
 }
 
 }  // namespace

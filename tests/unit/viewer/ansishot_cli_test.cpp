@@ -1,0 +1,239 @@
+// The ansishot command: its conventions, SAUCE on the command line, and the converter of
+// folders and art packs (worker processes, safe names, failures reported by name).
+#include <archive.h>
+#include <archive_entry.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Entry {
+  std::string name;
+  std::string data;
+  std::string link_to;  // a symbolic link when set
+};
+
+void write_zip(const fs::path& path, const std::vector<Entry>& entries) {
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const Entry& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.name.c_str());
+    if (e.link_to.empty()) {
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
+    } else {
+      archive_entry_set_filetype(entry, AE_IFLNK);
+      archive_entry_set_symlink(entry, e.link_to.c_str());
+    }
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(a, entry);
+    if (!e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+std::pair<unsigned, unsigned> png_size(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {0, 0};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {0, 0};
+  return {image.width, image.height};
+}
+
+std::set<std::string> files_under(const fs::path& dir) {
+  std::set<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_symlink() || !e.is_directory())
+      found.insert(e.path().lexically_relative(dir).string());
+  return found;
+}
+
+class AnsishotCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ansishot_cli_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result run(const std::vector<std::string>& args) {
+    std::string command = quoted(ANSISHOT_BIN);
+    for (const std::string& a : args) command += " " + quoted(a);
+    command += " </dev/null >" + quoted((dir_ / "stdout").string()) + " 2>" +
+               quoted((dir_ / "stderr").string());
+    const int status = std::system(command.c_str());
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout"),
+             slurp(dir_ / "stderr")};
+    fs::remove(dir_ / "stdout");
+    fs::remove(dir_ / "stderr");
+    return r;
+  }
+  fs::path file(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AnsishotCli, HelpVersionAndUnknownOptions) {
+  const Result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: ansishot"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("ansishot ")) << version.out;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"art.ans", "--scale", "7"}, {"art.ans", "--png"}, {}}) {
+    const Result bad = run(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  }
+}
+
+// A record with the iCE flag, 9-dot letter spacing and a comment line after the art.
+std::string with_sauce(const std::string& art) {
+  std::string comment = "COMNT" + std::string("hello") + std::string(59, ' ');
+  std::string r(128, '\0');
+  r.replace(0, 7, "SAUCE00");
+  r.replace(7, 5, "Title");
+  r[94] = 1;
+  r[95] = 1;
+  r[96] = 80;
+  r[104] = 1;
+  r[105] = 0x01 | 0x04;
+  return art + "\x1a" + comment + r;
+}
+
+TEST_F(AnsishotCli, SauceCutsTheArtAndSetsTheCellsWithOptionsWinning) {
+  const std::string art = "\x1b[5;41mX\r\n";
+  const fs::path plain = file("plain.ans", art);
+  const fs::path signed_art = file("signed.ans", with_sauce(art));
+  const fs::path png = dir_ / "out.png";
+  // Without --sauce the record is drawn as art; with it, the picture is the art alone.
+  EXPECT_NE(run({signed_art, "--full"}).out, run({plain, "--full"}).out);
+  EXPECT_EQ(run({signed_art, "--full", "--sauce"}).out, run({plain, "--full"}).out);
+  ASSERT_EQ(run({signed_art, "--sauce", "--png", png}).status, 0);
+  EXPECT_EQ(png_size(png).first, 720u);
+  ASSERT_EQ(run({signed_art, "--sauce", "--font8", "--aspect", "--png", png}).status, 0);
+  EXPECT_EQ(png_size(png), std::make_pair(640u, 480u));
+  const Result info = run({"--info", "--json", signed_art});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("\"comments\":[\"hello\"]"), std::string::npos) << info.out;
+}
+
+TEST_F(AnsishotCli, ConvertsFoldersAndPacksIntoTheOutputFolder) {
+  file("art/a.ans", "\x1b[31mA");
+  file("art/B.ASC", "B");
+  file("art/sub/c.nfo", "C");
+  file("art/notes.txt", "not art");
+  write_zip(dir_ / "art/pack.ZIP", {{"x.ans", "X", ""}, {"d/y.DIZ", "Y", ""}, {"z.txt", "Z", ""}});
+  const fs::path single = file("one.ans", "1");
+  const fs::path out = dir_ / "out";
+  const Result r = run({"--out", out, "-j", "3", dir_ / "art", single});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // quiet when not on a terminal
+  const std::set<std::string> expected = {"art/a.ans.png",        "art/B.ASC.png",
+                                          "art/sub/c.nfo.png",    "art/pack/x.ans.png",
+                                          "art/pack/d/y.DIZ.png", "one.ans.png"};
+  EXPECT_EQ(files_under(out), expected);
+  for (const std::string& f : expected) {
+    EXPECT_EQ(png_size(out / f), std::make_pair(640u, 400u)) << f;
+    EXPECT_EQ(std::system(("pngcheck -q " + quoted((out / f).string())).c_str()), 0) << f;
+  }
+}
+
+// Whatever names a pack holds, nothing is written outside the output folder.
+TEST_F(AnsishotCli, HostilePackWritesNothingOutside) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  write_zip(dir_ / "hostile.zip", {{"../evil.ans", "e", ""},
+                                   {"/abs.ans", "e", ""},
+                                   {"a/../../evil2.ans", "e", ""},
+                                   {"..\\evil3.ans", "e", ""},
+                                   {"C:\\evil4.ans", "e", ""},
+                                   {"link", "", outside.string()},
+                                   {"link.ans", "", "/etc/passwd"},
+                                   {"ctl\x01name.ans", "c", ""},
+                                   {"good.ans", "g", ""}});
+  write_zip(dir_ / "trap.zip", {{"trapped.ans", "t", ""}});
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  fs::create_directory_symlink(outside, out / "trap");  // a folder of the pack's name, elsewhere
+  const Result r = run({"--out", out, dir_ / "hostile.zip", dir_ / "trap.zip"});
+  EXPECT_EQ(r.status, 1);
+  // (libarchive gives the names with '/' for '\\'.)
+  for (const char* named :
+       {"../evil.ans", "/abs.ans", "a/../../evil2.ans", "evil3.ans", "evil4.ans", "trapped.ans"})
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(files_under(out),
+            (std::set<std::string>{"hostile/ctl_name.ans.png", "hostile/good.ans.png", "trap"}));
+  EXPECT_EQ(files_under(dir_),
+            (std::set<std::string>{"hostile.zip", "trap.zip", "out/hostile/ctl_name.ans.png",
+                                   "out/hostile/good.ans.png", "out/trap"}));
+}
+
+TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
+  const fs::path fifo = dir_ / "fifo.ans";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  write_zip(dir_ / "broken.zip", {{"fine.ans", "f", ""}});
+  {  // cut the pack short: its entry's data goes
+    const std::string bytes = slurp(dir_ / "broken.zip");
+    std::ofstream(dir_ / "broken.zip", std::ios::binary) << bytes.substr(0, 40);
+  }
+  const fs::path good = file("good.ans", "g");
+  const fs::path out = dir_ / "out";
+  const Result r = run({"--out", out, fifo, dir_ / "missing.ans", dir_ / "broken.zip", good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("fifo.ans: not a regular file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("missing.ans"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("broken.zip"), std::string::npos) << r.err;
+  EXPECT_EQ(files_under(out), std::set<std::string>{"good.ans.png"});
+  // A single file that fails leaves an existing PNG as it was.
+  file("keep.png", "old");
+  EXPECT_EQ(run({fifo, "--png", dir_ / "keep.png"}).status, 1);
+  EXPECT_EQ(slurp(dir_ / "keep.png"), "old");
+}
+
+}  // namespace

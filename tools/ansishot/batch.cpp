@@ -1,0 +1,521 @@
+#include "batch.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "output_names.h"
+
+namespace ansishot {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One file to convert: where it is read, how it is called, where its PNG goes.
+struct Job {
+  std::string source;
+  std::string name;
+  std::vector<std::string> dirs;  // under the output folder
+  std::string png;
+  bool scratch = false;  // the source is a copy out of a pack, removed when done
+};
+
+// An input as found: a file, or a pack whose entries are read when their turn comes.
+struct Item {
+  bool pack = false;
+  std::string path, name;
+  std::vector<std::string> dirs;
+  std::string png;
+};
+
+// --- the messages between the dispatcher and its workers: length-prefixed strings ---
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size != 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size != 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool send_strings(int fd, const std::vector<std::string>& strings) {
+  std::string message;
+  for (const std::string& s : strings) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    message.append(reinterpret_cast<const char*>(&n), 4);
+    message += s;
+  }
+  const auto total = static_cast<std::uint32_t>(message.size());
+  return write_all(fd, &total, 4) && write_all(fd, message.data(), message.size());
+}
+
+std::optional<std::vector<std::string>> receive_strings(int fd) {
+  std::uint32_t total = 0;
+  if (!read_all(fd, &total, 4)) return std::nullopt;
+  std::string message(total, '\0');
+  if (!read_all(fd, message.data(), total)) return std::nullopt;
+  std::vector<std::string> strings;
+  for (std::size_t at = 0; at + 4 <= message.size();) {
+    std::uint32_t n;
+    std::memcpy(&n, message.data() + at, 4);
+    at += 4;
+    if (n > message.size() - at) return std::nullopt;
+    strings.push_back(message.substr(at, n));
+    at += n;
+  }
+  return strings;
+}
+
+// --- a worker: its own process, so its own emulated PC ---
+
+[[noreturn]] void worker_main(int fd, int out_fd, ConvertOptions options) {
+  options.png.threads = 1;  // the workers share the cores
+  while (const auto job = receive_strings(fd)) {
+    if (job->size() < 3) break;
+    const std::vector<std::string> dirs(job->begin() + 3, job->end());
+    std::string error;
+    bool ok = false;
+    const int dir_fd = open_folders(out_fd, dirs);
+    if (dir_fd < 0) {
+      error = (*job)[1] + ": cannot make its folder in the output folder: " + std::strerror(errno);
+    } else {
+      ok = convert((*job)[0], (*job)[1], options, dir_fd, (*job)[2], nullptr, error);
+      ::close(dir_fd);
+    }
+    if (!send_strings(fd, {ok ? "ok" : "failed", error})) break;
+  }
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;
+  std::optional<Job> job;
+};
+
+bool start_worker(Worker& w, int out_fd, const ConvertOptions& options,
+                  const std::vector<Worker>& others) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    for (const Worker& o : others)
+      if (o.fd >= 0) ::close(o.fd);
+    worker_main(fds[1], out_fd, options);
+  }
+  ::close(fds[1]);
+  w.pid = pid;
+  w.fd = fds[0];
+  w.job.reset();
+  return true;
+}
+
+void stop_worker(Worker& w) {
+  if (w.fd >= 0) ::close(w.fd);
+  w.fd = -1;
+  if (w.pid > 0) ::waitpid(w.pid, nullptr, 0);
+  w.pid = -1;
+}
+
+// --- the progress bar, on a terminal only ---
+
+class Progress {
+ public:
+  Progress() : shown_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  void set_total(std::size_t total) { total_ = total; }
+  void add_total(std::size_t n) { total_ += n; }
+  void done(std::size_t n = 1) {
+    done_ += n;
+    draw(false);
+  }
+  // Messages go above the bar.
+  void report(const std::string& message) {
+    if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "ansishot: %s\n", message.c_str());
+    drawn_ = false;
+    draw(true);
+  }
+  void finish(std::size_t failed) {
+    if (!shown_) return;
+    draw(true);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::fprintf(stderr, "\r\033[K%zu files in %.1f s, %zu failed\n", done_, seconds, failed);
+  }
+
+ private:
+  void draw(bool force) {
+    if (!shown_) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    drawn_ = true;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
+    const std::size_t total = std::max(total_, done_);
+    constexpr int width = 30;
+    const int filled = total ? static_cast<int>(width * done_ / total) : 0;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(width, '.');
+    char left[32] = "";
+    if (rate > 0) {
+      const long s = static_cast<long>(static_cast<double>(total - done_) / rate);
+      std::snprintf(left, sizeof left, ", %ld:%02ld left", s / 60, s % 60);
+    }
+    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu files, %.1f/s%s", bar.c_str(), done_, total, rate,
+                 left);
+    std::fflush(stderr);
+  }
+
+  bool shown_;
+  bool drawn_ = false;
+  Clock::time_point start_, last_;
+  std::size_t total_ = 0, done_ = 0;
+};
+
+// --- the inputs: files, folders walked, packs read entry by entry ---
+
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+ArchivePtr open_pack(const std::string& path, std::string& error) {
+  ArchivePtr a(archive_read_new());
+  archive_read_support_format_zip(a.get());
+  if (archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
+    error = path + ": " +
+            (archive_error_string(a.get()) ? archive_error_string(a.get()) : "not a ZIP pack");
+    return nullptr;
+  }
+  return a;
+}
+
+// How many art files a pack holds (for the progress bar's total).
+std::size_t count_pack(const std::string& path) {
+  std::string error;
+  ArchivePtr a = open_pack(path, error);
+  if (!a) return 1;  // counted as the one failure it will be
+  std::size_t n = 0;
+  archive_entry* e;
+  for (int r; (r = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF && r != ARCHIVE_FATAL;) {
+    const char* name = archive_entry_pathname(e);
+    if (r >= ARCHIVE_WARN && archive_entry_filetype(e) == AE_IFREG && name && is_art_name(name))
+      ++n;
+  }
+  return n;
+}
+
+std::string base_name(const std::string& path) {
+  fs::path p = fs::absolute(path).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  const std::string name = p.filename().string();
+  return name.empty() ? "root" : name;
+}
+
+class Inputs {
+ public:
+  Inputs(const std::vector<std::string>& paths, std::string scratch, Progress& progress)
+      : scratch_(std::move(scratch)), progress_(progress) {
+    std::size_t total = 0;
+    for (const std::string& path : paths) add(path, total);
+    progress_.set_total(total);
+  }
+
+  // The next job, reporting on the way every entry that cannot become one; nothing at the end.
+  std::optional<Job> next() {
+    while (true) {
+      if (pack_) {
+        if (std::optional<Job> job = next_entry()) return job;
+        continue;
+      }
+      if (items_.empty()) return std::nullopt;
+      Item item = std::move(items_.front());
+      items_.pop_front();
+      if (!item.pack) {
+        if (!claim(item.dirs, item.png, item.name)) continue;
+        return Job{item.path, item.name, item.dirs, item.png, false};
+      }
+      std::string error;
+      pack_ = open_pack(item.path, error);
+      if (!pack_) fail(error);
+      pack_item_ = std::move(item);
+    }
+  }
+
+  std::size_t failed() const { return failed_; }
+  void fail(const std::string& message) {
+    ++failed_;
+    progress_.report(message);
+    progress_.done();
+  }
+
+ private:
+  void add(const std::string& path, std::size_t& total) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      items_.push_back({false, path, path, {}, fs::path(path).filename().string() + ".png"});
+      ++total;  // it fails, by name, when its turn comes
+      return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      std::vector<fs::path> found;
+      std::error_code ec;
+      for (fs::recursive_directory_iterator
+               it(path, fs::directory_options::skip_permission_denied, ec),
+           end;
+           !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string leaf = it->path().filename().string();
+        if (is_art_name(leaf) || is_zip_name(leaf)) found.push_back(it->path());
+      }
+      if (ec) {
+        ++failed_;
+        progress_.report(path + ": " + ec.message());
+      }
+      std::sort(found.begin(), found.end());
+      for (const fs::path& p : found) {
+        std::vector<std::string> dirs{base_name(path)};
+        for (const auto& part : p.lexically_relative(path).parent_path()) dirs.push_back(part);
+        add_file(p.string(), dirs, total);
+      }
+    } else {
+      add_file(path, {}, total);
+    }
+  }
+
+  void add_file(const std::string& path, std::vector<std::string> dirs, std::size_t& total) {
+    for (std::string& d : dirs) d = clean(d);
+    const std::string leaf = clean(fs::path(path).filename().string());
+    if (is_zip_name(leaf)) {
+      dirs.push_back(stem(leaf));
+      const std::size_t n = count_pack(path);
+      total += n;
+      items_.push_back({true, path, path, dirs, ""});
+    } else {
+      ++total;
+      items_.push_back({false, path, path, dirs, leaf + ".png"});
+    }
+  }
+
+  // A local name as a safe file name (its control bytes replaced).
+  static std::string clean(const std::string& name) {
+    const auto parts = safe_components(name);
+    return parts && parts->size() == 1 ? parts->front() : "_";
+  }
+
+  // Each PNG name is given once: a second file that would get it fails instead.
+  bool claim(const std::vector<std::string>& dirs, const std::string& png,
+             const std::string& name) {
+    std::string key;
+    for (const std::string& d : dirs) key += d + '/';
+    key += png;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (claimed_.insert(key).second) return true;
+    fail(name + ": its PNG name " + key + " is taken by another file");
+    return false;
+  }
+
+  std::optional<Job> next_entry() {
+    archive_entry* e;
+    const int r = archive_read_next_header(pack_.get(), &e);
+    if (r == ARCHIVE_EOF) {
+      pack_.reset();
+      return std::nullopt;
+    }
+    if (r == ARCHIVE_FATAL) {
+      const char* why = archive_error_string(pack_.get());
+      fail(pack_item_.name + ": damaged pack: " + (why ? why : "unreadable"));
+      pack_.reset();
+      return std::nullopt;
+    }
+    const char* raw_name = archive_entry_pathname(e);
+    const std::string entry = raw_name ? raw_name : "";
+    const std::string name = pack_item_.name + ":" + entry;
+    if (r < ARCHIVE_WARN) {
+      const char* why = archive_error_string(pack_.get());
+      fail(name + ": " + (why ? why : "damaged entry"));
+      return std::nullopt;
+    }
+    if (archive_entry_filetype(e) != AE_IFREG || !is_art_name(entry)) return std::nullopt;
+    const auto parts = safe_components(entry);
+    if (!parts) {
+      fail(name + ": a name outside the pack, not written");
+      return std::nullopt;
+    }
+    std::vector<std::string> dirs = pack_item_.dirs;
+    dirs.insert(dirs.end(), parts->begin(), parts->end() - 1);
+    const std::string png = parts->back() + ".png";
+    if (!claim(dirs, png, name)) return std::nullopt;
+    const std::string copy = scratch_ + "/" + std::to_string(++copies_);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      fail(name + ": cannot unpack it: " + std::strerror(errno));
+      return std::nullopt;
+    }
+    bool ok = true;
+    std::string why;
+    const void* block;
+    std::size_t size;
+    la_int64_t offset;
+    for (int d;
+         (d = archive_read_data_block(pack_.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
+      if (d < ARCHIVE_WARN) {
+        ok = false;
+        why = archive_error_string(pack_.get()) ? archive_error_string(pack_.get()) : "damaged";
+        break;
+      }
+      if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
+        ok = false;
+        why = std::strerror(errno);
+        break;
+      }
+    }
+    ::close(fd);
+    if (!ok) {
+      ::unlink(copy.c_str());
+      fail(name + ": " + why);
+      return std::nullopt;
+    }
+    return Job{copy, name, dirs, png, true};
+  }
+
+  std::deque<Item> items_;
+  std::string scratch_;
+  Progress& progress_;
+  ArchivePtr pack_;
+  Item pack_item_;
+  std::set<std::string> claimed_;
+  std::size_t copies_ = 0;
+  std::size_t failed_ = 0;
+};
+
+}  // namespace
+
+int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options) {
+  std::error_code ec;
+  fs::create_directories(options.out_dir, ec);
+  const int out_fd = ::open(options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (out_fd < 0) {
+    std::fprintf(stderr, "ansishot: %s: %s\n", options.out_dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/ansishot-XXXXXX";
+  if (::mkdtemp(scratch.data()) == nullptr) {
+    std::fprintf(stderr, "ansishot: %s: %s\n", scratch.c_str(), std::strerror(errno));
+    ::close(out_fd);
+    return 1;
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Progress progress;
+  Inputs found(inputs, scratch, progress);
+  std::size_t failed = 0;
+  std::vector<Worker> workers(static_cast<std::size_t>(std::max(1, options.jobs)));
+  for (Worker& w : workers) start_worker(w, out_fd, options.convert, workers);
+
+  auto finish_job = [&](Worker& w, bool ok, const std::string& error) {
+    if (!ok) {
+      ++failed;
+      progress.report(error);
+    }
+    if (w.job->scratch) ::unlink(w.job->source.c_str());
+    w.job.reset();
+    progress.done();
+  };
+
+  bool more = true;
+  while (true) {
+    for (Worker& w : workers) {
+      if (!more || w.job || w.fd < 0) continue;
+      std::optional<Job> job = found.next();
+      if (!job) {
+        more = false;
+        break;
+      }
+      std::vector<std::string> message{job->source, job->name, job->png};
+      message.insert(message.end(), job->dirs.begin(), job->dirs.end());
+      w.job = std::move(job);
+      if (!send_strings(w.fd, message)) finish_job(w, false, w.job->name + ": no worker took it");
+    }
+    std::vector<pollfd> busy;
+    for (const Worker& w : workers)
+      if (w.job) busy.push_back({w.fd, POLLIN, 0});
+    if (busy.empty()) {
+      if (!more) break;
+      if (std::none_of(workers.begin(), workers.end(), [](const Worker& w) { return w.fd >= 0; })) {
+        while (std::optional<Job> job = found.next()) {
+          ++failed;
+          progress.report(job->name + ": no worker could be started");
+          if (job->scratch) ::unlink(job->source.c_str());
+          progress.done();
+        }
+        break;
+      }
+      continue;
+    }
+    if (::poll(busy.data(), busy.size(), -1) < 0 && errno != EINTR) break;
+    for (const pollfd& p : busy) {
+      if (p.revents == 0) continue;
+      Worker& w = *std::find_if(workers.begin(), workers.end(),
+                                [&](const Worker& x) { return x.fd == p.fd; });
+      if (const auto reply = receive_strings(w.fd); reply && reply->size() == 2) {
+        finish_job(w, (*reply)[0] == "ok", (*reply)[1]);
+      } else {  // the worker died on this file: say so, and start another
+        finish_job(w, false, w.job->name + ": the renderer crashed on it");
+        stop_worker(w);
+        start_worker(w, out_fd, options.convert, workers);
+      }
+    }
+  }
+  for (Worker& w : workers) stop_worker(w);
+  failed += found.failed();
+  progress.finish(failed);
+  fs::remove_all(scratch, ec);
+  ::close(out_fd);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace ansishot

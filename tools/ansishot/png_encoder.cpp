@@ -1,0 +1,250 @@
+#include "png_encoder.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "pc/video.h"
+
+namespace ansishot {
+
+namespace {
+
+// Raw bytes compressed as one piece: large enough that priming each piece costs little,
+// small enough that a screen-high picture still spreads over the threads.
+constexpr std::size_t piece_bytes = 512 * 1024;
+constexpr std::size_t window_bytes = 32 * 1024;
+// Text-mode pictures repeat whole glyph rows from text row to text row: the best level finds
+// those matches and makes the smallest file at a speed the threads make up for.
+constexpr int level = 8;
+constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
+constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
+
+void put32(std::uint8_t* at, std::uint32_t v) {
+  at[0] = static_cast<std::uint8_t>(v >> 24);
+  at[1] = static_cast<std::uint8_t>(v >> 16);
+  at[2] = static_cast<std::uint8_t>(v >> 8);
+  at[3] = static_cast<std::uint8_t>(v);
+}
+
+// A piece of the zlib stream's deflate data: non-final blocks ending on a byte boundary
+// (a sync flush), or the final block.
+struct PieceJob {
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint8_t> dictionary;
+  bool last;
+};
+
+std::vector<std::uint8_t> deflate_piece(const PieceJob& job) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  if (!job.dictionary.empty())
+    deflateSetDictionary(&z, job.dictionary.data(), static_cast<uInt>(job.dictionary.size()));
+  std::vector<std::uint8_t> out(deflateBound(&z, job.raw.size()) + 16);
+  z.next_in = const_cast<Bytef*>(job.raw.data());
+  z.avail_in = static_cast<uInt>(job.raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+PngEncoder::PngEncoder(int fd, int width, int threads)
+    : fd_(fd),
+      width_(width),
+      threads_(std::max(1, threads)),
+      row_bytes_(1 + (static_cast<std::size_t>(width) + 1) / 2) {
+  raw_.reserve(piece_bytes + 64 * row_bytes_);
+  write_bytes(signature, sizeof signature);
+  std::uint8_t ihdr[13] = {};
+  put32(ihdr, static_cast<std::uint32_t>(width));
+  put32(ihdr + 4, 0);  // the height, once known
+  ihdr[8] = 4;         // bits a pixel
+  ihdr[9] = 3;         // colour type: palette
+  write_chunk("IHDR", ihdr, sizeof ihdr);
+  std::array<std::uint8_t, 16 * 3> palette{};
+  for (int i = 0; i < 16; ++i) {
+    palette[3 * i] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 16);
+    palette[3 * i + 1] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 8);
+    palette[3 * i + 2] = static_cast<std::uint8_t>(pc::vga_palette[i]);
+  }
+  write_chunk("PLTE", palette.data(), palette.size());
+}
+
+PngEncoder::~PngEncoder() {
+  for (auto& piece : pending_) piece.wait();
+}
+
+void PngEncoder::add_row(const std::uint8_t* pixels) {
+  std::uint8_t* out = reserve_rows(1);
+  int x = 0;
+  // Eight pixels at a time: each pair of bytes (a, b) becomes the byte a << 4 | b.
+  constexpr std::uint64_t low = 0x000F000F000F000F;
+  for (; x + 8 <= width_; x += 8, out += 4) {
+    std::uint64_t v;
+    std::memcpy(&v, pixels + x, 8);
+    std::uint64_t pairs = ((v & low) << 4) | ((v >> 8) & low);
+    pairs = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFF;
+    const auto packed = static_cast<std::uint32_t>(pairs | (pairs >> 16));
+    std::memcpy(out, &packed, 4);
+  }
+  for (; x < width_; x += 2)
+    *out++ =
+        static_cast<std::uint8_t>(pixels[x] << 4 | (x + 1 < width_ ? pixels[x + 1] & 0x0F : 0));
+  commit_rows();
+}
+
+std::uint8_t* PngEncoder::reserve_rows(int count) {
+  const std::size_t need = raw_used_ + static_cast<std::size_t>(count) * row_bytes_;
+  if (raw_.size() < need) raw_.resize(need);
+  reserved_rows_ = count;
+  for (int r = 0; r < count; ++r) raw_[raw_used_ + r * row_bytes_] = 0;  // filter: none
+  return raw_.data() + raw_used_ + 1;
+}
+
+void PngEncoder::commit_rows() {
+  const int count = std::exchange(reserved_rows_, 0);
+  if (rows_ + static_cast<std::uint64_t>(count) > png_max_rows) {
+    too_tall_ = true;
+    return;
+  }
+  rows_ += static_cast<std::uint64_t>(count);
+  raw_used_ += static_cast<std::size_t>(count) * row_bytes_;
+  if (raw_used_ >= piece_bytes) submit(false);
+}
+
+void PngEncoder::submit(bool last) {
+  raw_.resize(raw_used_);
+  PieceJob job{std::move(raw_), dictionary_, last};
+  raw_used_ = 0;
+  // The window of the next piece: the last 32 KiB of everything so far.
+  dictionary_.insert(
+      dictionary_.end(),
+      job.raw.end() - static_cast<std::ptrdiff_t>(std::min(window_bytes, job.raw.size())),
+      job.raw.end());
+  if (dictionary_.size() > window_bytes)
+    dictionary_.erase(dictionary_.begin(),
+                      dictionary_.end() - static_cast<std::ptrdiff_t>(window_bytes));
+  if (spare_.empty()) {
+    raw_ = {};
+    raw_.reserve(piece_bytes + 64 * row_bytes_);
+  } else {
+    raw_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  auto work = [job = std::move(job)]() mutable {
+    Piece piece;
+    piece.raw_size = job.raw.size();
+    piece.adler =
+        static_cast<std::uint32_t>(adler32(1, job.raw.data(), static_cast<uInt>(job.raw.size())));
+    piece.deflated = deflate_piece(job);
+    piece.raw = std::move(job.raw);
+    return piece;
+  };
+  if (threads_ == 1) {
+    write_piece(work());
+    return;
+  }
+  while (pending_.size() > static_cast<std::size_t>(threads_)) {
+    write_piece(pending_.front().get());
+    pending_.pop_front();
+  }
+  pending_.push_back(std::async(std::launch::async, std::move(work)));
+}
+
+void PngEncoder::write_piece(Piece piece) {
+  spare_.push_back(std::move(piece.raw));
+  adler_ = static_cast<std::uint32_t>(
+      adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.raw_size)));
+  if (!header_sent_) {
+    write_chunk("IDAT", zlib_header, sizeof zlib_header, piece.deflated.data(),
+                piece.deflated.size());
+    header_sent_ = true;
+  } else {
+    write_chunk("IDAT", piece.deflated.data(), piece.deflated.size());
+  }
+}
+
+bool PngEncoder::finish(std::string& error) {
+  submit(true);
+  while (!pending_.empty()) {
+    write_piece(pending_.front().get());
+    pending_.pop_front();
+  }
+  std::uint8_t trailer[4];
+  put32(trailer, adler_);
+  write_chunk("IDAT", trailer, sizeof trailer);
+  write_chunk("IEND", nullptr, 0);
+  if (too_tall_) {
+    error =
+        "the picture is taller than a PNG can be (" + std::to_string(png_max_rows) + " pixel rows)";
+    return false;
+  }
+  if (rows_ == 0) {
+    error = "the picture has no rows";
+    return false;
+  }
+  // The height, and the header's check sum with it.
+  std::uint8_t ihdr[4 + 13];
+  std::memcpy(ihdr, "IHDR", 4);
+  put32(ihdr + 4, static_cast<std::uint32_t>(width_));
+  put32(ihdr + 8, static_cast<std::uint32_t>(rows_));
+  ihdr[12] = 4;
+  ihdr[13] = 3;
+  ihdr[14] = ihdr[15] = ihdr[16] = 0;
+  std::uint8_t crc[4];
+  put32(crc, static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr)));
+  if (!write_failed_ && (::pwrite(fd_, ihdr + 8, 4, ihdr_height_at) != 4 ||
+                         ::pwrite(fd_, crc, 4, ihdr_height_at + 9) != 4)) {
+    write_failed_ = true;
+    write_errno_ = errno;
+  }
+  if (write_failed_) {
+    error = std::strerror(write_errno_ != 0 ? write_errno_ : EIO);
+    return false;
+  }
+  return true;
+}
+
+void PngEncoder::write_chunk(const char* type, const std::uint8_t* data, std::size_t size,
+                             const std::uint8_t* more, std::size_t more_size) {
+  std::uint8_t head[8];
+  put32(head, static_cast<std::uint32_t>(size + more_size));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, head + 4, 4);
+  if (size != 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  if (more_size != 0) crc = crc32(crc, more, static_cast<uInt>(more_size));
+  std::uint8_t tail[4];
+  put32(tail, static_cast<std::uint32_t>(crc));
+  write_bytes(head, sizeof head);
+  write_bytes(data, size);
+  write_bytes(more, more_size);
+  write_bytes(tail, sizeof tail);
+}
+
+void PngEncoder::write_bytes(const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size != 0 && !write_failed_) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      write_failed_ = true;
+      write_errno_ = n < 0 ? errno : ENOSPC;
+      return;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace ansishot
