@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -68,6 +69,18 @@ vga::Size first_window_size(vga::Size picture, int scale) {
   return {picture.width * scale, picture.height * scale};
 }
 
+// The signals that end the program as Ctrl-C does (SIGINT, SIGTERM, SIGHUP), and the one that
+// came. SDL turns SIGINT and SIGTERM into a quit event from a handler of its own, which stays
+// in charge: ours notes the signal first and hands every one of them on to it.
+constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t ending_signal = 0;
+void (*sdl_quit_handler)(int) = nullptr;
+
+void on_ending_signal(int sig) {
+  if (ending_signal == 0) ending_signal = sig;
+  if (sdl_quit_handler != nullptr) sdl_quit_handler(sig == SIGHUP ? SIGTERM : sig);
+}
+
 // Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe
 // or swrast).
 bool software_opengl(SDL_Renderer* renderer) {
@@ -98,6 +111,7 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
     return;
   }
   sdl_started_ = true;
+  catch_ending_signals();
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);
   // Hidden until its renderer is chosen.
@@ -131,7 +145,29 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
 
 WindowHost::~WindowHost() {
   close_window();
-  if (sdl_started_) SDL_Quit();
+  if (sdl_started_) {
+    release_ending_signals();
+    SDL_Quit();
+  }
+}
+
+void WindowHost::catch_ending_signals() {
+  ending_signal = 0;
+  struct sigaction ours {};
+  ours.sa_handler = on_ending_signal;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = 0;  // interrupts SDL's wait, which then sends the quit
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+    sigaction(ending_signals[i], &ours, &previous_handlers_[i]);
+    const auto h = previous_handlers_[i].sa_handler;
+    if (ending_signals[i] == SIGINT && h != SIG_DFL && h != SIG_IGN) sdl_quit_handler = h;
+  }
+}
+
+void WindowHost::release_ending_signals() {
+  for (std::size_t i = 0; i < ending_signals.size(); ++i)
+    sigaction(ending_signals[i], &previous_handlers_[i], nullptr);
+  sdl_quit_handler = nullptr;
 }
 
 void WindowHost::close_window() {
@@ -176,10 +212,10 @@ void WindowHost::read_events() {
   while (SDL_PollEvent(&e) != 0) {
     switch (e.type) {
       case SDL_QUIT:
-        // The window closed (or the window manager, or Ctrl-C at the terminal, asked to
-        // quit): the program ends as Ctrl-Break ended it.
+        // The window closed (or the window manager asked to quit, or a signal came): the
+        // program ends as Ctrl-Break ended it.
         closed_ = true;
-        throw ProgramExit{128 + SIGINT};
+        throw ProgramExit{128 + (ending_signal != 0 ? static_cast<int>(ending_signal) : SIGINT)};
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

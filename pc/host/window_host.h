@@ -2,7 +2,9 @@
 // it, and the window's keys as the keyboard.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,10 +77,13 @@ class WindowHost : public Host {
   void draw();
   void toggle_full_screen();
   void close_window();
+  void catch_ending_signals();
+  void release_ending_signals();
 
   WindowConfig config_;
   std::string error_;
   bool sdl_started_ = false;
+  std::array<struct sigaction, 3> previous_handlers_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

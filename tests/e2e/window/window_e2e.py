@@ -441,15 +441,19 @@ def case_viewer_full_screen_under_a_window_manager(display, cwd):
 
 
 def case_viewer_interrupted(display, cwd):
+    # Ctrl-C at the terminal it was started from, the system's end, the terminal's hang-up:
+    # each ends it as on the terminal host, with 128 + the signal.
     gallery(cwd)
-    w = Window(display, VIEWER, cwd, "viewer-interrupted", terminal=True)
-    try:
-        w.wait_picture("list", references("viewer", cwd, []))
-        w.process.send_signal(signal.SIGINT)  # Ctrl-C at the terminal it was started from
-        status = w.wait_exit()
-        assert status == 130, f"exit status {status}: {w.stderr()}"
-    finally:
-        w.kill()
+    title = references("viewer", cwd, [])
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        w = Window(display, VIEWER, cwd, f"viewer-{sig.name}", terminal=True)
+        try:
+            w.wait_picture("list", title)
+            w.process.send_signal(sig)
+            status = w.wait_exit()
+            assert status == 128 + sig, f"{sig.name}: exit status {status}: {w.stderr()}"
+        finally:
+            w.kill()
 
 
 CASES = {
