@@ -456,6 +456,25 @@ def case_viewer_interrupted(display, cwd):
             w.kill()
 
 
+def case_appgen_redirected_input(display, cwd):
+    # Answers from a file are the keyboard in the window as without it: the same file comes out.
+    answers = b"\n" + b"".join(b"answer %d\n" % i for i in range(11)) + b"APP.TXT\n"
+    made = {}
+    for host, args in (("window", ["--window"]), ("headless", [])):
+        folder = os.path.join(cwd, host)
+        os.mkdir(folder)
+        with open(os.path.join(cwd, "answers.txt"), "wb") as f:
+            f.write(answers)
+        with open(os.path.join(cwd, "answers.txt"), "rb") as stdin:
+            got = subprocess.run([APPGEN] + args, cwd=folder, env=display.env(), stdin=stdin,
+                                 capture_output=True, timeout=60)
+        assert got.returncode == 0, f"{host}: status {got.returncode}: {got.stderr!r}"
+        assert os.listdir(folder) == ["APP.TXT"], f"{host}: {os.listdir(folder)}"
+        with open(os.path.join(folder, "APP.TXT"), "rb") as f:
+            made[host] = f.read()
+    assert made["window"] == made["headless"], "the window's run wrote another file"
+
+
 CASES = {
     "viewer_pictures_and_keys": case_viewer_pictures_and_keys,
     "viewer_80x50": case_viewer_80x50,
@@ -464,6 +483,7 @@ CASES = {
     "viewer_interrupted": case_viewer_interrupted,
     "viewer_full_screen_under_a_window_manager": case_viewer_full_screen_under_a_window_manager,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
+    "appgen_redirected_input": case_appgen_redirected_input,
 }
 
 
