@@ -10,7 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#include "../keys.h"
 #include "../machine.h"
 #include "terminal_caps.h"
 #include "terminal_presenter.h"
@@ -100,11 +99,22 @@ bool software_opengl(SDL_Renderer* renderer) {
 
 }  // namespace
 
+void WindowHost::SdlDestroy::operator()(SDL_Window* w) const {
+  SDL_DestroyWindow(w);
+}
+void WindowHost::SdlDestroy::operator()(SDL_Renderer* r) const {
+  SDL_DestroyRenderer(r);
+}
+void WindowHost::SdlDestroy::operator()(SDL_Texture* t) const {
+  SDL_DestroyTexture(t);
+}
+
 WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   if (config_.redirected_fd) redirected_.emplace(*config_.redirected_fd);
   // Nearest-neighbour scaling keeps every VGA pixel a sharp block.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // The window stays a window of the desktop it was opened on, not a grab of the screen.
+  // A window among others: the desktop's compositor stays on for it (SDL's default, for
+  // games, turns it off).
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
@@ -120,26 +130,24 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
                             size.width, size.height,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   };
-  window_ = open();
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-      software_opengl(renderer_)) {
+  window_.reset(open());
+  if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (renderer_ && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      software_opengl(renderer_.get())) {
     // OpenGL drawn by the CPU (a virtual X server, no GPU driver) spends milliseconds of
     // several cores on a frame; SDL's own software renderer, into the window's shared-memory
     // image, a fraction of one.
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
+    renderer_.reset();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = open();
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    window_.reset(open());
+    if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   }
-  if (window_ == nullptr || renderer_ == nullptr) {
+  if (!window_ || !renderer_) {
     error_ = SDL_GetError();
     return;
   }
-  SDL_SetWindowMinimumSize(window_, 160, 120);
-  SDL_ShowWindow(window_);
+  SDL_SetWindowMinimumSize(window_.get(), 160, 120);
+  SDL_ShowWindow(window_.get());
   SDL_StartTextInput();
 }
 
@@ -171,12 +179,9 @@ void WindowHost::release_ending_signals() {
 }
 
 void WindowHost::close_window() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
-  window_ = nullptr;
+  texture_.reset();
+  renderer_.reset();
+  window_.reset();
 }
 
 std::chrono::nanoseconds WindowHost::now() {
@@ -262,8 +267,8 @@ void WindowHost::queue(std::uint16_t word) {
 }
 
 void WindowHost::toggle_full_screen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
 }
 
@@ -356,17 +361,15 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
     // background colour, say) is not drawn again.
     if (phase_only && frame_.pixels == previous_) return;
     const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
-    if (texture_ == nullptr || size.width != texture_size_.width ||
-        size.height != texture_size_.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   size.width, size.height);
+    if (!texture_ || size.width != texture_size_.width || size.height != texture_size_.height) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
       texture_size_ = size;
       pixels_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
     }
     stretch_frame(frame_, size, pixels_, size.width);
-    if (texture_ != nullptr)
-      SDL_UpdateTexture(texture_, nullptr, pixels_.data(),
+    if (texture_)
+      SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
                         size.width * static_cast<int>(sizeof(std::uint32_t)));
   }
   draw();
@@ -376,15 +379,16 @@ void WindowHost::draw() {
   redraw_ = false;
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_Renderer* r = renderer_.get();
+  SDL_GetRendererOutputSize(r, &width, &height);
   const Placement at = place_picture(texture_size_, {width, height});
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) {
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  if (texture_) {
     const SDL_Rect dst{at.x, at.y, at.width, at.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderCopy(r, texture_.get(), nullptr, &dst);
   }
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(r);
   ++frames_presented_;
 }
 

@@ -45,7 +45,7 @@ class WindowHost : public Host {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  bool ok() const { return window_ != nullptr && renderer_ != nullptr; }
+  bool ok() const { return window_ && renderer_; }
   const std::string& error() const { return error_; }
 
   // Host
@@ -84,9 +84,15 @@ class WindowHost : public Host {
   std::string error_;
   bool sdl_started_ = false;
   std::array<struct sigaction, 3> previous_handlers_{};
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  struct SdlDestroy {
+    void operator()(SDL_Window* w) const;
+    void operator()(SDL_Renderer* r) const;
+    void operator()(SDL_Texture* t) const;
+  };
+  // Destroyed texture first, window last; all of them before SDL ends (the destructor).
+  std::unique_ptr<SDL_Window, SdlDestroy> window_;
+  std::unique_ptr<SDL_Renderer, SdlDestroy> renderer_;
+  std::unique_ptr<SDL_Texture, SdlDestroy> texture_;
   vga::Size texture_size_{0, 0};
   std::optional<RedirectedInput> redirected_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
