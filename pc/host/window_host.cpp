@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -121,6 +122,13 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
     return;
   }
   sdl_started_ = true;
+  // With no display SDL falls back to drivers that draw nowhere; only a user who asks for one
+  // by name gets it.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error_ = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return;
+  }
   catch_ending_signals();
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);

@@ -475,6 +475,18 @@ def case_appgen_redirected_input(display, cwd):
     assert made["window"] == made["headless"], "the window's run wrote another file"
 
 
+def case_no_display(display, cwd):
+    # No X server to open a window on: a clear message and status 1, nothing run unseen.
+    env = {k: v for k, v in display.env().items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    for program in (VIEWER, APPGEN):
+        got = subprocess.run([program, "--window"], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=20)
+        message = got.stderr.decode(errors="replace")
+        assert got.returncode == 1, f"{program}: status {got.returncode}: {message}"
+        assert "no window could be opened" in message, message
+
+
 CASES = {
     "viewer_pictures_and_keys": case_viewer_pictures_and_keys,
     "viewer_80x50": case_viewer_80x50,
@@ -484,6 +496,7 @@ CASES = {
     "viewer_full_screen_under_a_window_manager": case_viewer_full_screen_under_a_window_manager,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
     "appgen_redirected_input": case_appgen_redirected_input,
+    "no_display": case_no_display,
 }
 
 
