@@ -303,7 +303,7 @@ std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
   if (!v.text_mode()) return 0;
   const bool blinking = blinking_cells_ && !config_.raster.ice;
   if (!blinking && !cursor_shows(v)) return 0;
-  return vga_frame_at(t) / phase_frames;
+  return vga_frame_at(t) / phase_frames + 1;  // counted from 1: 0 is "neither"
 }
 
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {

@@ -70,7 +70,8 @@ class WindowHost : public Host {
   void present(std::chrono::nanoseconds t, bool forced);
   bool display_changed(std::uint64_t phase) const;
   void remember_display(std::uint64_t phase);
-  // The blink and cursor phase the picture depends on now (0 when it depends on neither).
+  // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
+  // on neither).
   std::uint64_t phase(std::chrono::nanoseconds t) const;
   // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
   std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
