@@ -15,6 +15,7 @@
 #include "terminal_caps.h"
 #include "terminal_presenter.h"
 #include "window_keys.h"
+#include "window_x11.h"
 
 namespace pc {
 
@@ -129,6 +130,7 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
     error_ = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
     return;
   }
+  if (driver == "x11") let_pass_wakeups_to_gone_windows();
   catch_ending_signals();
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);

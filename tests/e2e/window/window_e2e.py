@@ -41,6 +41,10 @@ RING_COLOURS = {(0, 0, 0), (0, 0, 0xAA)}
 
 # xdotool's key names and the key words they give; other keys are given as key words in hex.
 KEY = {"Down": "5000", "Return": "1C0D", "Escape": "011B", "F3": "3D00"}
+# The pause bar under a drawn file runs a capital letter along its words, so no screenshot
+# can be sure to catch the reference's letter: pictures with the bar are compared above it
+# (its text row, 24 or 49, starts at these lines of the 540-line picture).
+BAR_25, BAR_50 = 24 * 16 * 540 // 400, 49 * 8 * 540 // 400
 
 
 class Picture:
@@ -243,13 +247,18 @@ class Window:
     def keys(self, *names):
         self.display.run("xdotool", "key", "--delay", "30", *names, check=True)
 
-    def wait_picture(self, what, wants, box=None, mask=None, timeout=15.0):
+    def wait_picture(self, what, wants, box=None, mask=None, above=None, timeout=15.0):
         """Polls screenshots until the window's `box` (x, y, width, height) equals one of
-        `wants`; saves the last screenshot as window_shots/NAME-WHAT.png."""
+        `wants` (only its lines above `above`, when given); saves the last screenshot as
+        window_shots/NAME-WHAT.png."""
+        if above is not None:
+            wants = [want.crop(0, 0, want.width, above) for want in wants]
         deadline = time.monotonic() + timeout
         while True:
             shot = self.screenshot()
             part = shot.crop(*box) if box else shot
+            if above is not None:
+                part = part.crop(0, 0, part.width, min(above, part.height))
             problems = [differences(part, want, mask) for want in wants]
             best = min(problems, key=len)
             if not best or time.monotonic() > deadline:
@@ -333,7 +342,7 @@ def case_viewer_pictures_and_keys(display, cwd):
         w.keys("Down")
         w.wait_picture("second-entry", wants["second-entry"])
         w.keys("Return")
-        w.wait_picture("drawn-file", wants["drawn-file"])
+        w.wait_picture("drawn-file", wants["drawn-file"], above=BAR_25)
         w.keys("Escape")  # the bar's key: back to the list
         w.wait_picture("title-again", wants["second-entry"])
         w.keys("Escape")
@@ -353,12 +362,14 @@ def case_viewer_80x50(display, cwd):
         w.keys("F3")
         w.wait_picture("80x50-list", wants["80x50-list"])
         w.keys("Return")
-        w.wait_picture("80x50-file", wants["80x50-file"])
+        w.wait_picture("80x50-file", wants["80x50-file"], above=BAR_50)
         # Resized: the largest whole scale that fits, centred on black.
         w.resize(1440, 1080)
-        w.wait_picture("80x50-file-2x", [p.scaled(2) for p in wants["80x50-file"]])
+        w.wait_picture("80x50-file-2x", [p.scaled(2) for p in wants["80x50-file"]],
+                       above=2 * BAR_50)
         w.resize(1000, 700)
-        w.wait_picture("80x50-file-in-1000x700", wants["80x50-file"], box=(140, 80, 720, 540))
+        w.wait_picture("80x50-file-in-1000x700", wants["80x50-file"], box=(140, 80, 720, 540),
+                       above=BAR_50)
         border = w.screenshot()
         assert {border.pixel(x, y) for x, y in ((0, 0), (139, 400), (999, 699), (500, 79))} == {
             (0, 0, 0)}, "the border round the picture is not black"
