@@ -73,17 +73,27 @@ void draw_text_row(const std::uint8_t* cells, int columns, int char_height, bool
 
 void draw_text_row_4bit(const std::uint8_t* cells, int columns, int char_height, bool ice,
                         bool blink_shown, std::uint8_t* out, std::size_t stride) {
-  for (int c = 0; c < columns; ++c, cells += 2, out += 4) {
-    const std::uint8_t attr = cells[1];
+  // Each cell's colours and glyph first, then the pixel rows one after another, so that the
+  // writes run along memory.
+  struct Cell {
+    std::uint32_t back, flip;
+    const std::uint8_t* rows;
+  };
+  std::array<Cell, 256> row_cells;
+  columns = std::min(columns, static_cast<int>(row_cells.size()));
+  for (int c = 0; c < columns; ++c) {
+    const std::uint8_t attr = cells[2 * c + 1];
     const std::uint32_t fg = attr & 0x0F;
     const std::uint32_t bg = ice ? attr >> 4 : (attr >> 4) & 0x07;
     const bool hidden = !ice && (attr & 0x80) && !blink_shown;
-    const std::uint32_t back = bg * 0x11111111u;
-    const std::uint32_t flip = hidden ? 0 : (fg ^ bg) * 0x11111111u;
-    const std::uint8_t* rows = glyph(char_height, cells[0]);
+    row_cells[c] = {bg * 0x11111111u, hidden ? 0 : (fg ^ bg) * 0x11111111u,
+                    glyph(char_height, cells[2 * c])};
+  }
+  for (int y = 0; y < char_height; ++y, out += stride) {
     std::uint8_t* line = out;
-    for (int y = 0; y < char_height; ++y, line += stride) {
-      const std::uint32_t pixels = back ^ (flip & nibble_masks[rows[y]]);
+    for (int c = 0; c < columns; ++c, line += 4) {
+      const Cell& cell = row_cells[c];
+      const std::uint32_t pixels = cell.back ^ (cell.flip & nibble_masks[cell.rows[y]]);
       std::memcpy(line, &pixels, 4);
     }
   }

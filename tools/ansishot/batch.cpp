@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -140,6 +142,9 @@ bool start_worker(Worker& w, int out_fd, const ConvertOptions& options,
     return false;
   }
   if (pid == 0) {
+    // A worker ends (removing its unfinished PNG) when the dispatcher does.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1) ::_exit(1);
     ::close(fds[0]);
     for (const Worker& o : others)
       if (o.fd >= 0) ::close(o.fd);
@@ -232,6 +237,14 @@ ArchivePtr open_pack(const std::string& path, std::string& error) {
   return a;
 }
 
+// An entry's name as the pack stores it (its bytes), or as UTF-8 where the pack marks it so
+// and it cannot be given in the current locale's encoding; empty when neither can be read.
+std::string entry_name(archive_entry* e) {
+  if (const char* name = archive_entry_pathname(e)) return name;
+  if (const char* name = archive_entry_pathname_utf8(e)) return name;
+  return "";
+}
+
 // How many art files a pack holds (for the progress bar's total).
 std::size_t count_pack(const std::string& path) {
   std::string error;
@@ -240,8 +253,8 @@ std::size_t count_pack(const std::string& path) {
   std::size_t n = 0;
   archive_entry* e;
   for (int r; (r = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF && r != ARCHIVE_FATAL;) {
-    const char* name = archive_entry_pathname(e);
-    if (r >= ARCHIVE_WARN && archive_entry_filetype(e) == AE_IFREG && name && is_art_name(name))
+    if (r >= ARCHIVE_WARN && archive_entry_filetype(e) == AE_IFREG &&
+        (is_art_name(entry_name(e)) || entry_name(e).empty()))
       ++n;
   }
   return n;
@@ -370,15 +383,19 @@ class Inputs {
       pack_.reset();
       return std::nullopt;
     }
-    const char* raw_name = archive_entry_pathname(e);
-    const std::string entry = raw_name ? raw_name : "";
+    const std::string entry = entry_name(e);
     const std::string name = pack_item_.name + ":" + entry;
     if (r < ARCHIVE_WARN) {
       const char* why = archive_error_string(pack_.get());
       fail(name + ": " + (why ? why : "damaged entry"));
       return std::nullopt;
     }
-    if (archive_entry_filetype(e) != AE_IFREG || !is_art_name(entry)) return std::nullopt;
+    if (archive_entry_filetype(e) != AE_IFREG) return std::nullopt;
+    if (entry.empty()) {
+      fail(pack_item_.name + ": an entry whose name cannot be read, not written");
+      return std::nullopt;
+    }
+    if (!is_art_name(entry)) return std::nullopt;
     const auto parts = safe_components(entry);
     if (!parts) {
       fail(name + ": a name outside the pack, not written");
@@ -434,6 +451,9 @@ class Inputs {
 }  // namespace
 
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options) {
+  // Packs mark their entries' names as UTF-8 or give them as bytes; in the C locale libarchive
+  // cannot give the former at all, in a UTF-8 one it gives both.
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
   const int out_fd = ::open(options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

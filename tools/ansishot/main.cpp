@@ -1,16 +1,16 @@
 // ansishot: draws ANSI-art files with the viewer's renderer and writes the screen as a PNG
 // and/or as a cell dump; with --out, a converter of whole folders and art packs.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
 
 #include "batch.h"
 #include "convert.h"
@@ -82,6 +82,9 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails (and is reported) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ansishot::remove_temporary_files_on_signals();
   std::vector<std::string> files;
   std::string png_out, cells_out, out_dir;
   bool info = false, json = false;
@@ -149,8 +152,8 @@ int main(int argc, char** argv) {
     return usage_error("--scale and --thumb cannot be used together");
   if (json && !info) return usage_error("--json goes with --info");
   if (files.empty()) return usage_error("no file named");
-  // The explicit options hold without --sauce too.
-  const ansishot::ConvertOptions plain = ansishot::options_for(options, nullptr);
+  // The options as given: the explicit ones hold with or without a record.
+  const ansishot::ConvertOptions given = ansishot::options_for(options, nullptr);
 
   if (info) {
     int status = 0;
@@ -171,12 +174,7 @@ int main(int argc, char** argv) {
   if (!out_dir.empty()) {
     if (!png_out.empty() || !cells_out.empty())
       return usage_error("--out names the PNGs itself: no --png or --cells with it");
-    ansishot::BatchOptions batch{plain, out_dir, jobs};
-    batch.convert.sauce = options.sauce;
-    batch.convert.ice = options.ice;
-    batch.convert.nine_dot = options.nine_dot;
-    batch.convert.aspect = options.aspect;
-    return ansishot::run_batch(files, batch);
+    return ansishot::run_batch(files, {given, out_dir, jobs});
   }
 
   if (files.size() > 1) return usage_error("one file at a time without --out");
@@ -191,8 +189,7 @@ int main(int argc, char** argv) {
     cells = cells_file.get();
   }
   std::string error;
-  if (!ansishot::convert(files[0], files[0], options.sauce ? options : plain, AT_FDCWD, png_out,
-                         cells, error))
+  if (!ansishot::convert(files[0], files[0], given, AT_FDCWD, png_out, cells, error))
     return fail(error);
   if (cells != nullptr) {
     const bool flushed = std::fflush(cells) == 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "pc/video.h"
@@ -19,9 +20,13 @@ namespace {
 // small enough that a screen-high picture still spreads over the threads.
 constexpr std::size_t piece_bytes = 512 * 1024;
 constexpr std::size_t window_bytes = 32 * 1024;
-// Text-mode pictures repeat whole glyph rows from text row to text row: the best level finds
-// those matches and makes the smallest file at a speed the threads make up for.
-constexpr int level = 8;
+// Text-mode pictures repeat whole glyph rows from text row to text row: the high levels find
+// those matches and make the smallest files, but slowly on such repetitive data. The first
+// piece (a screen or two: all of a typical picture's first screens) gets the best level, the
+// rest of a taller picture a level several times as fast and a few per cent larger.
+constexpr std::size_t first_piece_bytes = 256 * 1024;
+constexpr int first_level = 9;
+constexpr int later_level = 7;
 constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
 constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
@@ -39,22 +44,23 @@ struct PieceJob {
   std::vector<std::uint8_t> raw;
   std::vector<std::uint8_t> dictionary;
   bool last;
+  int level;
 };
 
 std::vector<std::uint8_t> deflate_piece(const PieceJob& job) {
   z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, job.level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
   if (!job.dictionary.empty())
     deflateSetDictionary(&z, job.dictionary.data(), static_cast<uInt>(job.dictionary.size()));
-  std::vector<std::uint8_t> out(deflateBound(&z, job.raw.size()) + 16);
+  const std::size_t bound = deflateBound(&z, job.raw.size()) + 16;
+  const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);  // not cleared: written
   z.next_in = const_cast<Bytef*>(job.raw.data());
   z.avail_in = static_cast<uInt>(job.raw.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
+  z.next_out = out.get();
+  z.avail_out = static_cast<uInt>(bound);
   deflate(&z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
-  out.resize(out.size() - z.avail_out);
   deflateEnd(&z);
-  return out;
+  return {out.get(), out.get() + (bound - z.avail_out)};
 }
 
 }  // namespace
@@ -120,12 +126,12 @@ void PngEncoder::commit_rows() {
   }
   rows_ += static_cast<std::uint64_t>(count);
   raw_used_ += static_cast<std::size_t>(count) * row_bytes_;
-  if (raw_used_ >= piece_bytes) submit(false);
+  if (raw_used_ >= (pieces_ == 0 ? first_piece_bytes : piece_bytes)) submit(false);
 }
 
 void PngEncoder::submit(bool last) {
   raw_.resize(raw_used_);
-  PieceJob job{std::move(raw_), dictionary_, last};
+  PieceJob job{std::move(raw_), dictionary_, last, pieces_++ == 0 ? first_level : later_level};
   raw_used_ = 0;
   // The window of the next piece: the last 32 KiB of everything so far.
   dictionary_.insert(

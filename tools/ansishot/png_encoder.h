@@ -58,6 +58,7 @@ class PngEncoder {
   bool write_failed_ = false;
   int write_errno_ = 0;
   bool header_sent_ = false;
+  std::size_t pieces_ = 0;
   std::uint32_t adler_ = 1;
   std::vector<std::uint8_t> raw_;  // filtered rows waiting to be compressed, raw_used_ bytes
   std::size_t raw_used_ = 0;

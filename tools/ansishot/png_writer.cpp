@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -36,6 +37,29 @@ std::uint64_t first_output_row(std::uint64_t s, Ratio r) {
   return (s * r.num + r.den - 1) / r.den;
 }
 
+// The temporary file being written, for the signal handler: a run stopped by a signal leaves
+// no temporary file behind. One writer is open at a time in a process.
+struct PendingTemporary {
+  volatile std::sig_atomic_t active = 0;
+  int dir_fd = -1;
+  char name[4096] = {};
+};
+PendingTemporary pending;
+
+void remember_temporary(int dir_fd, const std::string& name) {
+  if (name.size() >= sizeof pending.name) return;
+  pending.active = 0;
+  std::memcpy(pending.name, name.c_str(), name.size() + 1);
+  pending.dir_fd = dir_fd;
+  pending.active = 1;
+}
+
+extern "C" void remove_temporary_and_stop(int signal_number) {
+  if (pending.active) ::unlinkat(pending.dir_fd, pending.name, 0);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
 std::string temporary_name(const std::string& name) {
   static std::mt19937_64 random{std::random_device{}()};
   char suffix[24];
@@ -49,6 +73,10 @@ std::string temporary_name(const std::string& name) {
 
 }  // namespace
 
+void remove_temporary_files_on_signals() {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_temporary_and_stop);
+}
+
 PngSize png_size(std::uint64_t text_rows, int char_height, const PngOptions& options) {
   const int source_width = 80 * pc::vga::cell_width(options.raster);
   return {output_width(source_width, options),
@@ -61,6 +89,7 @@ PngPictureWriter::~PngPictureWriter() {
 }
 
 void PngPictureWriter::discard() {
+  pending.active = 0;
   encoder_.reset();
   if (fd_ >= 0) {
     ::close(fd_);
@@ -103,6 +132,7 @@ bool PngPictureWriter::open(int dir_fd, const std::string& name, int char_height
     error = name + ": " + std::strerror(errno);
     return false;
   }
+  remember_temporary(dir_fd_, temp_name_);
   encoder_ = std::make_unique<PngEncoder>(fd_, width_, options.threads);
   return true;
 }
@@ -155,6 +185,7 @@ bool PngPictureWriter::finish(std::string& error) {
     ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
     error = display_name_ + ": " + why;
   }
+  pending.active = 0;  // once renamed or removed: a signal before then removes it
   discard();
   return ok;
 }

@@ -67,6 +67,10 @@ class PngPictureWriter {
   std::unique_ptr<PngEncoder> encoder_;
 };
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of a PNG being written before
+// they end the program.
+void remove_temporary_files_on_signals();
+
 // The whole of `picture` to `path`.
 bool write_png(const Picture& picture, const std::string& path, std::string& error,
                const PngOptions& options = {});

@@ -65,6 +65,30 @@ void write_zip(const fs::path& path, const std::vector<Entry>& entries) {
   archive_write_free(a);
 }
 
+// A pack of one stored entry, its name's bytes as given, marked as UTF-8 or not.
+void write_raw_zip(const fs::path& path, const std::string& name, const std::string& data,
+                   bool utf8) {
+  std::string out;
+  auto u16 = [&out](unsigned v) { out += {char(v & 0xFF), char(v >> 8)}; };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const unsigned crc = 0x8CDC1683;  // of "x"
+  const unsigned flags = utf8 ? 0x800 : 0;
+  u32(0x04034b50), u16(10), u16(flags), u16(0), u16(0), u16(0), u32(crc), u32(1), u32(1);
+  u16(static_cast<unsigned>(name.size())), u16(0);
+  out += name + data;
+  const std::size_t directory = out.size();
+  u32(0x02014b50), u16(20), u16(10), u16(flags), u16(0), u16(0), u16(0), u32(crc), u32(1), u32(1);
+  u16(static_cast<unsigned>(name.size())), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0);
+  out += name;
+  const std::size_t end = out.size();
+  u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(static_cast<unsigned>(end - directory));
+  u32(static_cast<unsigned>(directory)), u16(0);
+  std::ofstream(path, std::ios::binary) << out;
+}
+
 std::pair<unsigned, unsigned> png_size(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -92,8 +116,8 @@ class AnsishotCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result run(const std::vector<std::string>& args) {
-    std::string command = quoted(ANSISHOT_BIN);
+  Result run(const std::vector<std::string>& args, const std::string& before = "") {
+    std::string command = before + quoted(ANSISHOT_BIN);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted((dir_ / "stdout").string()) + " 2>" +
                quoted((dir_ / "stderr").string());
@@ -168,14 +192,22 @@ TEST_F(AnsishotCli, ConvertsFoldersAndPacksIntoTheOutputFolder) {
   file("art/sub/c.nfo", "C");
   file("art/notes.txt", "not art");
   write_zip(dir_ / "art/pack.ZIP", {{"x.ans", "X", ""}, {"d/y.DIZ", "Y", ""}, {"z.txt", "Z", ""}});
+  // Names outside ASCII: as UTF-8 where the pack says so, as stored bytes where it does not.
+  write_raw_zip(dir_ / "art/utf8.zip", "caf\xc3\xa9.ans", "x", true);
+  write_raw_zip(dir_ / "art/cp437.zip", "caf\x82.ans", "x", false);
   const fs::path single = file("one.ans", "1");
   const fs::path out = dir_ / "out";
   const Result r = run({"--out", out, "-j", "3", dir_ / "art", single});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // quiet when not on a terminal
-  const std::set<std::string> expected = {"art/a.ans.png",        "art/B.ASC.png",
-                                          "art/sub/c.nfo.png",    "art/pack/x.ans.png",
-                                          "art/pack/d/y.DIZ.png", "one.ans.png"};
+  const std::set<std::string> expected = {"art/a.ans.png",
+                                          "art/B.ASC.png",
+                                          "art/sub/c.nfo.png",
+                                          "art/pack/x.ans.png",
+                                          "art/pack/d/y.DIZ.png",
+                                          "art/utf8/caf\xc3\xa9.ans.png",
+                                          "art/cp437/caf\x82.ans.png",
+                                          "one.ans.png"};
   EXPECT_EQ(files_under(out), expected);
   for (const std::string& f : expected) {
     EXPECT_EQ(png_size(out / f), std::make_pair(640u, 400u)) << f;
@@ -230,10 +262,42 @@ TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_NE(r.err.find("missing.ans"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("broken.zip"), std::string::npos) << r.err;
   EXPECT_EQ(files_under(out), std::set<std::string>{"good.ans.png"});
+  // A full disk (here a file-size limit of 8 KiB): that file fails by name, with nothing left
+  // of it, and a small one still goes through.
+  std::string big;
+  for (int i = 0; i < 200; ++i)
+    big += "\x1b[" + std::to_string(30 + i % 8) + "m" + std::to_string(i * 7919) + "\xb1\r\n";
+  file("big.ans", big);
+  const fs::path limited = dir_ / "limited";
+  const Result full = run({"--out", limited, "--full", dir_ / "big.ans", good}, "ulimit -f 8; ");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("big.ans"), std::string::npos) << full.err;
+  EXPECT_EQ(files_under(limited), std::set<std::string>{"good.ans.png"});
   // A single file that fails leaves an existing PNG as it was.
   file("keep.png", "old");
   EXPECT_EQ(run({fifo, "--png", dir_ / "keep.png"}).status, 1);
   EXPECT_EQ(slurp(dir_ / "keep.png"), "old");
+}
+
+// Stopped by a signal, ansishot and its workers leave no temporary file behind.
+TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "x\r\n";
+  const fs::path tall = file("tall.ans", lines);
+  const fs::path out = dir_ / "out";
+  const fs::path single = dir_ / "single";
+  fs::create_directories(single);
+  const std::string stop = " & sleep 0.5; kill -TERM $!; wait $!; ";
+  const std::string command = quoted(ANSISHOT_BIN) + " --out " + quoted(out) + " --full " +
+                              quoted(tall) + stop + quoted(ANSISHOT_BIN) + " " + quoted(tall) +
+                              " --full --png " + quoted((single / "tall.png").string()) + stop +
+                              "sleep 0.5";
+  std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
+  for (const fs::path& folder : {out, single}) {
+    if (!fs::exists(folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
 }
 
 }  // namespace
