@@ -1,15 +1,17 @@
 // The generator's entry: reads the command line and runs the program on the PC that fits how
-// it was started.
+// it was started, or in a window of its own.
 #include "appgen/appgen.h"
 #include "boot/boot.h"
 #include "boot/command_line.h"
 
 int main(int argc, char** argv) {
+  pc::BootOptions options;
   pc::CommandLine command_line(
       "appgen",
       "Takes an application to the ZULK group and writes it as an ANSI file.\n"
       "Standard input not a terminal is the keyboard: a key to end the title, then the eleven\n"
       "answers and the file name a line each, and y if that file exists.");
+  command_line.flag("window", "show the PC's screen in a window of its own", options.window);
   if (const auto status = command_line.parse(argc, argv)) return *status;
-  return pc::boot(appgen::main, "appgen");
+  return pc::boot(appgen::main, "appgen", options);
 }

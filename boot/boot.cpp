@@ -1,6 +1,7 @@
 #include "boot/boot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include "dos/program.h"
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
+#include "host/window/window_host.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -35,12 +37,39 @@ class ControllingTerminal {
   int fd_;
 };
 
+// Standard input that brings keys to a window: a file or a pipe. A device that is no terminal
+// (/dev/null, what a desktop's launcher gives) brings none, and the window's keys are the
+// keyboard.
+bool window_input_redirected() {
+  struct stat st {};
+  if (::isatty(STDIN_FILENO) || ::fstat(STDIN_FILENO, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+int boot_window(const std::function<void()>& entry, const char* program_name,
+                BootOptions options) {
+  WindowConfig config;
+  config.title = program_name;
+  if (window_input_redirected()) config.redirected_fd = STDIN_FILENO;
+  if (::isatty(STDOUT_FILENO)) config.terminal_fd = STDOUT_FILENO;
+  config.keep_last_screen = options.keep_last_screen;
+  // ZULK_WINDOW_SCALE=N opens the window at N times the picture's size (tests use 1).
+  if (const char* scale = std::getenv("ZULK_WINDOW_SCALE")) config.scale = std::atoi(scale);
+  WindowHost host(config);
+  if (!host.ok()) {
+    std::fprintf(stderr, "%s: no window could be opened: %s\n", program_name, host.error().c_str());
+    return 1;
+  }
+  return run(entry, host, program_name);
+}
+
 }  // namespace
 
 int boot(const std::function<void()>& entry, const char* program_name, BootOptions options) {
   // A write past the file-size limit (ulimit -f) is a failed write the program handles, as a
   // full disk is, rather than a signal that kills it and leaves a cut file behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (options.window) return boot_window(entry, program_name, options);
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
   const bool screen_redirected = !::isatty(STDOUT_FILENO);
   const char* term = std::getenv("TERM");

@@ -9,11 +9,14 @@ struct BootOptions {
   // The program ends on a screen of its own (the viewer's closing screen): print it onto the
   // terminal's normal screen after the program's screen is left, so that it stays in view.
   bool keep_last_screen = false;
+  // The display in a window of its own (--window) instead of the terminal.
+  bool window = false;
 };
 
 // Runs `entry` on the host that fits how the process was started and returns the exit status
-// for main(): the terminal host when standard output is a terminal, else the headless host.
-// Standard input that is not a terminal is the keyboard (redirected input).
+// for main(): the window host when asked for, else the terminal host when standard output (or
+// standard input) is a terminal, else the headless host. Standard input that is not a terminal
+// is the keyboard (redirected input). When no window can be opened, says why and returns 1.
 int boot(const std::function<void()>& entry, const char* program_name, BootOptions options = {});
 
 }  // namespace pc

@@ -50,11 +50,6 @@ timespec to_timespec(std::chrono::nanoseconds d) {
   return {static_cast<time_t>(s.count()), static_cast<long>((d - s).count())};
 }
 
-bool blank_cell(const std::uint8_t* cell) {
-  const std::uint8_t ch = cell[0];
-  return (ch == 0x00 || ch == 0x20 || ch == 0xFF) && (cell[1] & 0x70) == 0;
-}
-
 }  // namespace
 
 TerminalHost::TerminalHost(TerminalConfig config)
@@ -525,20 +520,8 @@ void TerminalHost::finish(int /*status*/) {
   if (machine_ == nullptr) return;
   const Video& v = machine_->video;
   if (!config_.keep_last_screen || ended_by_signal_ || output_dead_ || !v.text_mode()) return;
-  // The program's closing screen stays in view on the normal screen, as it did on DOS: its
-  // rows down to the last that shows anything, or to the cursor.
-  const std::uint8_t* cells = v.page(v.active_page());
-  int last = std::min<int>(v.cursor(v.active_page()).row, v.rows() - 1);
-  for (int row = v.rows() - 1; row > last; --row) {
-    bool empty = true;
-    for (int c = 0; c < text_columns && empty; ++c)
-      empty = blank_cell(cells + 2 * (row * text_columns + c));
-    if (!empty) {
-      last = row;
-      break;
-    }
-  }
-  write_out(print_screen(cells, last, caps_.colors, config_.charset));
+  // The program's closing screen stays in view on the normal screen, as it did on DOS.
+  write_out(print_last_screen(v, caps_.colors, config_.charset));
   flush_within(final_flush);
 }
 

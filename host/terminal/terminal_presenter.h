@@ -8,6 +8,7 @@
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/terminal_charset.h"
 #include "host/terminal/terminal_colors.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -78,6 +79,9 @@ class Presenter {
 // line end.
 std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode,
                          Charset charset = Charset::utf8);
+// The visible text page of `video` printed so: its rows down to the last that shows anything,
+// or to the cursor's row if that is further down.
+std::string print_last_screen(const Video& video, ColorMode mode, Charset charset = Charset::utf8);
 
 // The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
 const Glyph& glyph(std::uint8_t b);

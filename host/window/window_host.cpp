@@ -1,0 +1,451 @@
+#include "host/window/window_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "pc/machine.h"
+#include "pc/program_exit.h"
+#include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_presenter.h"
+#include "host/window/window_keys.h"
+#include "host/window/window_x11.h"
+
+namespace pc {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The VGA's own refresh: no more frames than it drew.
+constexpr std::chrono::nanoseconds frame_interval =
+    std::chrono::nanoseconds(1s) / vga::frames_per_second;
+// The cursor blinks at 8 VGA frames on and 8 off, characters at 16 and 16: the picture can
+// change by itself every 8 frames.
+constexpr std::uint64_t phase_frames = 8;
+constexpr std::chrono::nanoseconds look_interval = 1ms;
+constexpr std::uint32_t max_stride = 1u << 16;
+// With the keyboard redirected its input is looked at this often while the program waits.
+constexpr std::chrono::nanoseconds redirected_look = 10ms;
+
+std::uint64_t vga_frame_at(std::chrono::nanoseconds t) {
+  return static_cast<std::uint64_t>(t / frame_interval);
+}
+
+std::chrono::nanoseconds time_of_vga_frame(std::uint64_t frame) {
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(frame) *
+                                      std::chrono::nanoseconds(1s).count() /
+                                      vga::frames_per_second +
+                                  1);
+}
+
+bool has_blinking_cells(const std::uint8_t* cells, std::size_t bytes) {
+  for (std::size_t i = 1; i < bytes; i += 2)
+    if ((cells[i] & 0x80) != 0) return true;
+  return false;
+}
+
+bool cursor_shows(const Video& v) {
+  const CursorShape shape = v.cursor_shape();
+  const CursorPos pos = v.cursor(v.active_page());
+  return v.text_mode() && !vga::cursor_lines(shape, v.char_height()).empty() &&
+         pos.row < v.rows() && pos.column < v.columns();
+}
+
+// The picture at its first size: the largest whole multiple of `picture` that `scale` asks
+// for, or that fits the screen's usable area.
+vga::Size first_window_size(vga::Size picture, int scale) {
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 0, 0};
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w / picture.width, usable.h / picture.height));
+  }
+  return {picture.width * scale, picture.height * scale};
+}
+
+// The signals that end the program as Ctrl-C does (SIGINT, SIGTERM, SIGHUP), and the one that
+// came. SDL turns SIGINT and SIGTERM into a quit event from a handler of its own, which stays
+// in charge: ours notes the signal first and hands every one of them on to it.
+constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t ending_signal = 0;
+void (*sdl_quit_handler)(int) = nullptr;
+
+void on_ending_signal(int sig) {
+  if (ending_signal == 0) ending_signal = sig;
+  if (sdl_quit_handler != nullptr) sdl_quit_handler(sig == SIGHUP ? SIGTERM : sig);
+}
+
+// Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe
+// or swrast).
+bool software_opengl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int gl_renderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+  if (name == nullptr) return false;
+  const std::string_view n(name);
+  return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
+         n.find("Software Rasterizer") != n.npos || n.find("swrast") != n.npos;
+}
+
+}  // namespace
+
+void WindowHost::SdlDestroy::operator()(SDL_Window* w) const {
+  SDL_DestroyWindow(w);
+}
+void WindowHost::SdlDestroy::operator()(SDL_Renderer* r) const {
+  SDL_DestroyRenderer(r);
+}
+void WindowHost::SdlDestroy::operator()(SDL_Texture* t) const {
+  SDL_DestroyTexture(t);
+}
+
+WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
+  if (config_.redirected_fd) redirected_.emplace(*config_.redirected_fd);
+  // Nearest-neighbour scaling keeps every VGA pixel a sharp block.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A window among others: the desktop's compositor stays on for it (SDL's default, for
+  // games, turns it off).
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = SDL_GetError();
+    return;
+  }
+  sdl_started_ = true;
+  // With no display SDL falls back to drivers that draw nowhere; only a user who asks for one
+  // by name gets it.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error_ = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return;
+  }
+  if (driver == "x11") let_pass_wakeups_to_gone_windows();
+  catch_ending_signals();
+  const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
+  const vga::Size size = first_window_size(picture, config_.scale);
+  // Hidden until its renderer is chosen.
+  const auto open = [&] {
+    return SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            size.width, size.height,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  };
+  window_.reset(open());
+  if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (renderer_ && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      software_opengl(renderer_.get())) {
+    // OpenGL drawn by the CPU (a virtual X server, no GPU driver) spends milliseconds of
+    // several cores on a frame; SDL's own software renderer, into the window's shared-memory
+    // image, a fraction of one.
+    renderer_.reset();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_.reset(open());
+    if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!window_ || !renderer_) {
+    error_ = SDL_GetError();
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_.get(), 160, 120);
+  SDL_ShowWindow(window_.get());
+  SDL_StartTextInput();
+}
+
+WindowHost::~WindowHost() {
+  close_window();
+  if (sdl_started_) {
+    release_ending_signals();
+    SDL_Quit();
+  }
+}
+
+void WindowHost::catch_ending_signals() {
+  ending_signal = 0;
+  struct sigaction ours {};
+  ours.sa_handler = on_ending_signal;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = 0;  // interrupts SDL's wait, which then sends the quit
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+    sigaction(ending_signals[i], &ours, &previous_handlers_[i]);
+    const auto h = previous_handlers_[i].sa_handler;
+    if (ending_signals[i] == SIGINT && h != SIG_DFL && h != SIG_IGN) sdl_quit_handler = h;
+  }
+}
+
+void WindowHost::release_ending_signals() {
+  for (std::size_t i = 0; i < ending_signals.size(); ++i)
+    sigaction(ending_signals[i], &previous_handlers_[i], nullptr);
+  sdl_quit_handler = nullptr;
+}
+
+void WindowHost::close_window() {
+  texture_.reset();
+  renderer_.reset();
+  window_.reset();
+}
+
+std::chrono::nanoseconds WindowHost::now() {
+  return std::chrono::steady_clock::now() - start_;
+}
+
+void WindowHost::poll_input() {
+  // The keyboard asks again only after `stride_` more key tests; the stride follows how often
+  // the program tests, so that the window is looked at about once a millisecond.
+  const auto t = now();
+  const auto elapsed = t - last_service_;
+  if (elapsed < look_interval / 2) {
+    stride_ = std::min(stride_ * 2, max_stride);
+    machine_->keyboard.set_poll_stride(stride_);
+    return;
+  }
+  if (elapsed > 2 * look_interval)
+    stride_ = std::max<std::uint32_t>(
+        1, static_cast<std::uint32_t>(stride_ * (look_interval / 1.0ns) / (elapsed / 1.0ns)));
+  machine_->keyboard.set_poll_stride(stride_);
+  service(t);
+}
+
+void WindowHost::service(std::chrono::nanoseconds t) {
+  last_service_ = t;
+  read_events();
+  if (redirected_ && !redirected_->ended()) redirected_->poll(machine_->keyboard);
+  present(t, false);
+}
+
+void WindowHost::read_events() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // The window closed (or the window manager asked to quit, or a signal came): the
+        // program ends as Ctrl-Break ended it.
+        closed_ = true;
+        throw ProgramExit{128 + (ending_signal != 0 ? static_cast<int>(ending_signal) : SIGINT)};
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw_ = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        redraw_ = true;
+        break;
+      case SDL_KEYDOWN:
+        handle_key(e.key);
+        break;
+      case SDL_TEXTINPUT: {
+        std::vector<std::uint16_t> words;
+        window_text_words(e.text.text, words);
+        for (const std::uint16_t w : words) queue(w);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode sym = key.keysym.sym;
+  const std::uint16_t mod = key.keysym.mod;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
+    if (key.repeat == 0) toggle_full_screen();
+    return;
+  }
+  // Ctrl-C and Ctrl-Break end the program, as in the terminal.
+  const bool ctrl_c = (mod & KMOD_ALT) == 0 && key.keysym.scancode == SDL_SCANCODE_C;
+  if ((mod & KMOD_CTRL) != 0 && (sym == SDLK_PAUSE || ctrl_c)) {
+    closed_ = true;
+    throw ProgramExit{128 + SIGINT};
+  }
+  if (const std::uint16_t w = window_key_word(sym, key.keysym.scancode, mod)) queue(w);
+}
+
+void WindowHost::queue(std::uint16_t word) {
+  // With the keyboard redirected, what is typed in the window is dropped.
+  if (!redirected_) machine_->keyboard.push(word);
+}
+
+void WindowHost::toggle_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+void WindowHost::sleep(std::optional<std::chrono::nanoseconds> until) {
+  if (redirected_ && !redirected_->ended()) {
+    const auto look = now() + redirected_look;
+    until = until ? std::min(*until, look) : look;
+  }
+  if (!until) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
+  const auto left = *until - now();
+  if (left <= 0ns) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+  // Whole milliseconds waiting for events, the rest (under a millisecond) slept.
+  if (ms.count() > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(ms.count())) != 0) return;
+  const auto rest = *until - now();
+  if (rest > 0ns) std::this_thread::sleep_for(rest);
+}
+
+std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
+  const Video& v = machine_->video;
+  if (!v.text_mode()) return 0;
+  const bool blinking = blinking_cells_ && !config_.raster.ice;
+  if (!blinking && !cursor_shows(v)) return 0;
+  return vga_frame_at(t) / phase_frames + 1;  // counted from 1: 0 is "neither"
+}
+
+std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
+  std::optional<std::chrono::nanoseconds> next;
+  if (held_back_) next = last_present_ + frame_interval;
+  if (phase(t) != 0) {
+    const auto at = time_of_vga_frame((vga_frame_at(t) / phase_frames + 1) * phase_frames);
+    if (!next || at < *next) next = at;
+  }
+  return next;
+}
+
+bool WindowHost::display_changed(std::uint64_t phase_now) const {
+  const Video& v = machine_->video;
+  if (v.mode() != shown_.mode || phase_now != shown_.phase) return true;
+  if (!v.text_mode()) return v.framebuffer_generation() != shown_.framebuffer;
+  const std::uint8_t page = v.active_page();
+  const CursorPos pos = v.cursor(page);
+  const CursorShape shape = v.cursor_shape();
+  if (page != shown_.page || (pos.row << 8 | pos.column) != shown_.cursor ||
+      (shape.start << 8 | shape.end) != shown_.shape)
+    return true;
+  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
+  return shown_.cells.size() != bytes || std::memcmp(shown_.cells.data(), v.page(page), bytes) != 0;
+}
+
+void WindowHost::remember_display(std::uint64_t phase_now) {
+  const Video& v = machine_->video;
+  shown_.mode = v.mode();
+  shown_.phase = phase_now;
+  shown_.framebuffer = v.framebuffer_generation();
+  if (!v.text_mode()) return;
+  const std::uint8_t page = v.active_page();
+  const CursorPos pos = v.cursor(page);
+  const CursorShape shape = v.cursor_shape();
+  shown_.page = page;
+  shown_.cursor = static_cast<std::uint16_t>(pos.row << 8 | pos.column);
+  shown_.shape = static_cast<std::uint16_t>(shape.start << 8 | shape.end);
+  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
+  shown_.cells.assign(v.page(page), v.page(page) + bytes);
+  blinking_cells_ = has_blinking_cells(shown_.cells.data(), bytes);
+}
+
+void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
+  if (!ok()) return;
+  // The phase counts only once the cells are known to blink; a page that just started to
+  // blink is a changed page anyway.
+  const std::uint64_t phase_now = phase(t);
+  const bool changed = display_changed(phase_now);
+  if (!changed && !redraw_) return;
+  if (!forced && t - last_present_ < frame_interval) {
+    held_back_ = true;
+    return;
+  }
+  held_back_ = false;
+  last_present_ = t;
+  if (changed) {
+    const bool phase_only = !redraw_ && !display_changed(shown_.phase);
+    remember_display(phase_now);
+    previous_.swap(frame_.pixels);
+    vga::rasterize(machine_->video, config_.raster, vga_frame_at(t), frame_);
+    // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its
+    // background colour, say) is not drawn again.
+    if (phase_only && frame_.pixels == previous_) return;
+    const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
+    if (!texture_ || size.width != texture_size_.width || size.height != texture_size_.height) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
+      texture_size_ = size;
+      pixels_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+    }
+    stretch_frame(frame_, size, pixels_, size.width);
+    if (texture_)
+      SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
+                        size.width * static_cast<int>(sizeof(std::uint32_t)));
+  }
+  draw();
+}
+
+void WindowHost::draw() {
+  redraw_ = false;
+  int width = 0;
+  int height = 0;
+  SDL_Renderer* r = renderer_.get();
+  SDL_GetRendererOutputSize(r, &width, &height);
+  const Placement at = place_picture(texture_size_, {width, height});
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  if (texture_) {
+    const SDL_Rect dst{at.x, at.y, at.width, at.height};
+    SDL_RenderCopy(r, texture_.get(), nullptr, &dst);
+  }
+  SDL_RenderPresent(r);
+  ++frames_presented_;
+}
+
+void WindowHost::wait_until(std::chrono::nanoseconds t) {
+  for (;;) {
+    const auto n = now();
+    service(n);
+    if (n >= t) return;
+    auto until = t;
+    if (const auto change = next_change(n)) until = std::min(until, *change);
+    sleep(until);
+  }
+}
+
+void WindowHost::wait_for_key(std::string_view /*where*/) {
+  Keyboard& keyboard = machine_->keyboard;
+  present(now(), true);
+  for (;;) {
+    if (keyboard.queued() > 0) return;
+    if (redirected_ && redirected_->ended()) return;
+    sleep(next_change(now()));
+    service(now());
+  }
+}
+
+bool WindowHost::input_ended() const {
+  return redirected_ && redirected_->ended();
+}
+
+void WindowHost::finish(int /*status*/) {
+  close_window();
+  if (machine_ == nullptr) return;
+  const Video& v = machine_->video;
+  if (!config_.keep_last_screen || closed_ || !config_.terminal_fd || !v.text_mode()) return;
+  // The program's closing screen goes onto the terminal it was started from, as it stayed in
+  // view on DOS.
+  const std::string bytes = print_last_screen(v, caps_from_env(process_env()).colors);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t w = ::write(*config_.terminal_fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,130 @@
+// The window host: the PC's display in a window of its own, pixel for pixel as the VGA drew
+// it, and the window's keys as the keyboard.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/vga_raster.h"
+#include "pc/host.h"
+#include "host/redirected_input.h"
+#include "host/window/window_picture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_KeyboardEvent;
+
+namespace pc {
+
+struct WindowConfig {
+  std::string title;  // the title bar: the program's name
+  // Standard input that is no terminal: the keyboard reads it instead (keys pressed in the
+  // window are then dropped).
+  std::optional<int> redirected_fd;
+  // The terminal the program was started from, where the last text screen is printed once the
+  // program ends (the viewer's closing screen); none: nowhere.
+  std::optional<int> terminal_fd;
+  bool keep_last_screen = false;
+  // The window's first size as a multiple of the picture; 0: the largest that fits the screen.
+  int scale = 0;
+  vga::RasterOptions raster{.nine_dot = true, .ice = false};
+};
+
+class WindowHost : public Host {
+ public:
+  // Opens the window; error() says why when it could not be opened.
+  explicit WindowHost(WindowConfig config);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  bool ok() const { return window_ && renderer_; }
+  const std::string& error() const { return error_; }
+
+  // Host
+  void started(Machine& machine) override { machine_ = &machine; }
+  void poll_input() override;
+  void wait_for_key(std::string_view where) override;
+  bool input_redirected() const override { return redirected_.has_value(); }
+  bool input_ended() const override;
+  std::chrono::nanoseconds now() override;
+  void wait_until(std::chrono::nanoseconds t) override;
+  void finish(int status) override;
+
+  // Frames rasterized and shown so far (benchmarks).
+  std::uint64_t frames_presented() const { return frames_presented_; }
+
+ private:
+  void service(std::chrono::nanoseconds t);
+  void read_events();
+  void handle_key(const SDL_KeyboardEvent& key);
+  void queue(std::uint16_t word);
+  // Blocks until an event or `until` (none: no limit).
+  void sleep(std::optional<std::chrono::nanoseconds> until);
+  // Shows the display if it changed; at most 70 frames a second unless `forced`.
+  void present(std::chrono::nanoseconds t, bool forced);
+  bool display_changed(std::uint64_t phase) const;
+  void remember_display(std::uint64_t phase);
+  // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
+  // on neither).
+  std::uint64_t phase(std::chrono::nanoseconds t) const;
+  // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
+  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
+  void draw();
+  void toggle_full_screen();
+  void close_window();
+  void catch_ending_signals();
+  void release_ending_signals();
+
+  WindowConfig config_;
+  std::string error_;
+  bool sdl_started_ = false;
+  Machine* machine_ = nullptr;  // the machine served, from its boot on
+  std::array<struct sigaction, 3> previous_handlers_{};
+  struct SdlDestroy {
+    void operator()(SDL_Window* w) const;
+    void operator()(SDL_Renderer* r) const;
+    void operator()(SDL_Texture* t) const;
+  };
+  // Destroyed texture first, window last; all of them before SDL ends (the destructor).
+  std::unique_ptr<SDL_Window, SdlDestroy> window_;
+  std::unique_ptr<SDL_Renderer, SdlDestroy> renderer_;
+  std::unique_ptr<SDL_Texture, SdlDestroy> texture_;
+  vga::Size texture_size_{0, 0};
+  std::optional<RedirectedInput> redirected_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+
+  // Key tests between two looks at the window, adjusted so that they come about once a
+  // millisecond however fast the program tests.
+  std::uint32_t stride_ = 1;
+  std::chrono::nanoseconds last_service_{0};
+
+  // What the picture on screen was made from.
+  struct Shown {
+    std::uint8_t mode = 0xFF;
+    std::uint8_t page = 0;
+    std::uint16_t cursor = 0;
+    std::uint16_t shape = 0;
+    std::uint64_t framebuffer = ~0ull;
+    std::uint64_t phase = 0;
+    std::vector<std::uint8_t> cells;
+  } shown_;
+  bool blinking_cells_ = false;  // the page on screen has characters with the blink bit
+  bool redraw_ = true;           // the window needs the picture again (exposed, resized)
+  bool held_back_ = false;       // a frame waits for the frame rate
+  bool closed_ = false;          // the window was closed: no closing screen
+  std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
+  std::uint64_t frames_presented_ = 0;
+  vga::Frame frame_;
+  std::vector<std::uint8_t> previous_;  // the pixels of the frame before
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace pc

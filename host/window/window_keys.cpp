@@ -1,0 +1,258 @@
+#include "host/window/window_keys.h"
+
+#include <array>
+
+#include "pc/cp437.h"
+#include "pc/keys.h"
+
+namespace pc {
+
+namespace {
+
+std::uint16_t word(int scan, int ch = 0) {
+  return static_cast<std::uint16_t>(scan << 8 | ch);
+}
+
+// BIOS scan codes of F1..F12 alone and with Shift, Ctrl, Alt.
+constexpr std::array<std::uint8_t, 12> f_plain = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
+                                                  0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
+constexpr std::array<std::uint8_t, 12> f_shift = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+                                                  0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
+constexpr std::array<std::uint8_t, 12> f_ctrl = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
+                                                 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
+constexpr std::array<std::uint8_t, 12> f_alt = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
+                                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+
+// The cursor block, alone (Shift gives the same), with Ctrl and with Alt.
+enum Cursor { home, up, page_up, left, right, end, down, page_down, insert, del, cursor_keys };
+constexpr std::array<std::uint8_t, cursor_keys> c_plain = {0x47, 0x48, 0x49, 0x4B, 0x4D,
+                                                           0x4F, 0x50, 0x51, 0x52, 0x53};
+constexpr std::array<std::uint8_t, cursor_keys> c_ctrl = {0x77, 0x8D, 0x84, 0x73, 0x74,
+                                                          0x75, 0x91, 0x76, 0x92, 0x93};
+constexpr std::array<std::uint8_t, cursor_keys> c_alt = {0x97, 0x98, 0x99, 0x9B, 0x9D,
+                                                         0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
+
+struct Mods {
+  bool shift, ctrl, alt;
+};
+
+Mods mods_of(std::uint16_t m) {
+  return {(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0};
+}
+
+std::uint16_t function_word(int n, Mods m) {
+  const auto i = static_cast<std::size_t>(n - 1);
+  if (m.alt) return word(f_alt[i]);
+  if (m.ctrl) return word(f_ctrl[i]);
+  if (m.shift) return word(f_shift[i]);
+  return word(f_plain[i]);
+}
+
+std::uint16_t cursor_word(Cursor c, Mods m) {
+  const auto i = static_cast<std::size_t>(c);
+  if (m.alt) return word(c_alt[i]);
+  if (m.ctrl) return word(c_ctrl[i]);
+  return word(c_plain[i]);
+}
+
+// What the character key at `scancode` types on a US keyboard, without and with Shift;
+// 0 for a key that is no character key.
+struct UsChar {
+  char plain, shifted;
+};
+
+UsChar us_char(SDL_Scancode scancode) {
+  const int s = scancode;
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
+    const char c = static_cast<char>('a' + (s - SDL_SCANCODE_A));
+    return {c, static_cast<char>(c - 'a' + 'A')};
+  }
+  static constexpr char digits[] = "1234567890";
+  static constexpr char shifted_digits[] = "!@#$%^&*()";
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0)
+    return {digits[s - SDL_SCANCODE_1], shifted_digits[s - SDL_SCANCODE_1]};
+  switch (scancode) {
+    case SDL_SCANCODE_SPACE:
+      return {' ', ' '};
+    case SDL_SCANCODE_MINUS:
+      return {'-', '_'};
+    case SDL_SCANCODE_EQUALS:
+      return {'=', '+'};
+    case SDL_SCANCODE_LEFTBRACKET:
+      return {'[', '{'};
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return {']', '}'};
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return {'\\', '|'};
+    case SDL_SCANCODE_SEMICOLON:
+      return {';', ':'};
+    case SDL_SCANCODE_APOSTROPHE:
+      return {'\'', '"'};
+    case SDL_SCANCODE_GRAVE:
+      return {'`', '~'};
+    case SDL_SCANCODE_COMMA:
+      return {',', '<'};
+    case SDL_SCANCODE_PERIOD:
+      return {'.', '>'};
+    case SDL_SCANCODE_SLASH:
+      return {'/', '?'};
+    default:
+      return {0, 0};
+  }
+}
+
+// Alt with a character key: the key's scan code and no character; the digit row and its two
+// keys after it have scan codes of their own.
+std::uint16_t alt_word(char c) {
+  if (c >= '1' && c <= '9') return word(0x78 + (c - '1'));
+  if (c == '0') return word(0x81);
+  if (c == '-') return word(0x82);
+  if (c == '=') return word(0x83);
+  return word(key::from_ascii(static_cast<std::uint8_t>(c)) >> 8);
+}
+
+// Ctrl with a character key: the letters' control codes, and the few other keys that have
+// one (Ctrl+2 is NUL, Ctrl+6 RS, Ctrl+- US, Ctrl+[ ESC, Ctrl+\ FS, Ctrl+] GS). 0 for the rest.
+std::uint16_t ctrl_word(char c) {
+  if (c >= 'a' && c <= 'z') return key::ctrl(c);
+  switch (c) {
+    case '2':
+      return word(0x03);
+    case '6':
+      return word(0x07, 0x1E);
+    case '-':
+      return word(0x0C, 0x1F);
+    case '[':
+      return word(0x1A, 0x1B);
+    case '\\':
+      return word(0x2B, 0x1C);
+    case ']':
+      return word(0x1B, 0x1D);
+    case ' ':
+      return key::space;
+    default:
+      return 0;
+  }
+}
+
+std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
+  const UsChar us = us_char(scancode);
+  if (us.plain == 0) return 0;
+  const Mods m = mods_of(modifiers);
+  // A key of another layout that types a letter beyond ASCII: its typed text is the key.
+  if (!m.ctrl && !m.alt && (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x80) return 0;
+  if (m.alt) return us.plain == ' ' ? word(0x39) : alt_word(us.plain);
+  if (m.ctrl) return ctrl_word(us.plain);
+  bool shifted = m.shift;
+  if ((modifiers & KMOD_CAPS) != 0 && us.plain >= 'a' && us.plain <= 'z') shifted = !shifted;
+  return key::from_ascii(static_cast<std::uint8_t>(shifted ? us.shifted : us.plain));
+}
+
+// The keypad: digits and point with Num Lock (the keypad's scan codes with the character),
+// the cursor block without it; its operators and Enter.
+std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
+  const Mods m = mods_of(modifiers);
+  const bool num = (modifiers & KMOD_NUM) != 0 && !m.shift;
+  struct Pad {
+    SDL_Keycode key;
+    Cursor cursor;  // cursor_keys: none
+    std::uint8_t scan;
+    char ch;
+  };
+  static constexpr Pad pad[] = {
+      {SDLK_KP_7, home, 0x47, '7'},        {SDLK_KP_8, up, 0x48, '8'},
+      {SDLK_KP_9, page_up, 0x49, '9'},     {SDLK_KP_4, left, 0x4B, '4'},
+      {SDLK_KP_5, cursor_keys, 0x4C, '5'}, {SDLK_KP_6, right, 0x4D, '6'},
+      {SDLK_KP_1, end, 0x4F, '1'},         {SDLK_KP_2, down, 0x50, '2'},
+      {SDLK_KP_3, page_down, 0x51, '3'},   {SDLK_KP_0, insert, 0x52, '0'},
+      {SDLK_KP_PERIOD, del, 0x53, '.'},
+  };
+  for (const Pad& p : pad) {
+    if (p.key != key) continue;
+    if (num && !m.ctrl && !m.alt) return word(p.scan, p.ch);
+    return p.cursor == cursor_keys ? 0 : cursor_word(p.cursor, m);
+  }
+  switch (key) {
+    case SDLK_KP_ENTER:
+      return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
+    case SDLK_KP_PLUS:
+      return word(0x4E, '+');
+    case SDLK_KP_MINUS:
+      return word(0x4A, '-');
+    case SDLK_KP_MULTIPLY:
+      return word(0x37, '*');
+    case SDLK_KP_DIVIDE:
+      return word(0x35, '/');
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
+  const Mods m = mods_of(modifiers);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return function_word(key - SDLK_F1 + 1, m);
+  switch (key) {
+    case SDLK_ESCAPE:
+      return m.alt ? word(0x01) : key::esc;
+    case SDLK_RETURN:
+      return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
+    case SDLK_BACKSPACE:
+      return m.alt ? word(0x0E) : m.ctrl ? word(0x0E, 0x7F) : key::backspace;
+    case SDLK_TAB:
+      if (m.shift) return key::shift_tab;
+      return m.alt ? word(0xA5) : m.ctrl ? word(0x94) : key::tab;
+    case SDLK_UP:
+      return cursor_word(up, m);
+    case SDLK_DOWN:
+      return cursor_word(down, m);
+    case SDLK_LEFT:
+      return cursor_word(left, m);
+    case SDLK_RIGHT:
+      return cursor_word(right, m);
+    case SDLK_HOME:
+      return cursor_word(home, m);
+    case SDLK_END:
+      return cursor_word(end, m);
+    case SDLK_PAGEUP:
+      return cursor_word(page_up, m);
+    case SDLK_PAGEDOWN:
+      return cursor_word(page_down, m);
+    case SDLK_INSERT:
+      return cursor_word(insert, m);
+    case SDLK_DELETE:
+      return cursor_word(del, m);
+    default:
+      break;
+  }
+  if (const std::uint16_t w = keypad_word(key, modifiers)) return w;
+  return character_word(key, scancode, modifiers);
+}
+
+void window_text_words(std::string_view utf8, std::vector<std::uint16_t>& out) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0) {  // a stray continuation byte
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    std::size_t j = i + 1;
+    for (; j < utf8.size() && j <= i + static_cast<std::size_t>(extra); ++j) {
+      const auto b = static_cast<unsigned char>(utf8[j]);
+      if ((b & 0xC0) != 0x80) break;
+      c = c << 6 | (b & 0x3F);
+    }
+    const bool whole = j == i + 1 + static_cast<std::size_t>(extra);
+    i = j;
+    if (!whole || c < 0x80) continue;
+    if (const auto b = unicode_to_cp437(c)) out.push_back(word(0, *b));
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,124 @@
+// The window host on SDL's offscreen driver (no display needed): frames only when something
+// changed, at most 70 a second, the cursor's blink at the VGA's rate, and its events as keys
+// and as the program's end.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "dos/program.h"
+#include "host/window/window_host.h"
+#include "pc/machine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class OffscreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    pc::WindowConfig config;
+    config.title = "test";
+    config.scale = 1;
+    host_ = std::make_unique<pc::WindowHost>(config);
+    if (!host_->ok()) GTEST_SKIP() << "no offscreen window: " << host_->error();
+    pc::machine().boot(*host_);
+    // Nothing blinks: the cursor hidden, the screen blank.
+    pc::machine().video.set_cursor_shape({0x20, 0});
+  }
+  void TearDown() override { host_.reset(); }
+
+  // Lets `d` of real time pass as a program's delay does.
+  void pass(std::chrono::nanoseconds d) { host_->wait_until(host_->now() + d); }
+
+  void push(const SDL_Event& e) {
+    SDL_Event copy = e;
+    ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+  }
+
+  pc::WindowHost& host() { return *host_; }
+  std::unique_ptr<pc::WindowHost> host_;
+};
+
+TEST_F(OffscreenWindow, AStillScreenIsDrawnOnce) {
+  pass(50ms);
+  const auto drawn = host().frames_presented();
+  EXPECT_EQ(drawn, 1u);
+  pass(400ms);
+  EXPECT_EQ(host().frames_presented(), drawn);
+}
+
+TEST_F(OffscreenWindow, ChangesAreDrawnAtMost70TimesASecond) {
+  std::uint8_t* page = pc::machine().video.visible_page();
+  const auto start = host().now();
+  const auto before = host().frames_presented();
+  for (int i = 0; host().now() - start < 500ms; ++i) {
+    page[0] = static_cast<std::uint8_t>('A' + i % 26);
+    host().poll_input();
+  }
+  const auto drawn = host().frames_presented() - before;
+  EXPECT_GE(drawn, 10u);
+  EXPECT_LE(drawn, 36u);  // 70 a second, and one at the start
+}
+
+TEST_F(OffscreenWindow, AShownCursorBlinksAtTheVgaRate) {
+  pc::machine().video.set_cursor_shape({6, 7});
+  pass(50ms);
+  const auto before = host().frames_presented();
+  pass(1s);
+  // 16 VGA frames a cycle: on and off 70 / 8 times a second.
+  const auto drawn = host().frames_presented() - before;
+  EXPECT_GE(drawn, 7u);
+  EXPECT_LE(drawn, 10u);
+}
+
+TEST_F(OffscreenWindow, KeyEventsAndTypedTextBecomeKeyWords) {
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.keysym.sym = SDLK_F3;
+  down.key.keysym.scancode = SDL_SCANCODE_F3;
+  push(down);
+  down.key.keysym.sym = SDLK_a;
+  down.key.keysym.scancode = SDL_SCANCODE_A;
+  down.key.keysym.mod = KMOD_LSHIFT;
+  push(down);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "\xC3\xA9");  // é
+  push(text);
+  host().poll_input();
+  pc::Keyboard& keyboard = pc::machine().keyboard;
+  ASSERT_EQ(keyboard.queued(), 3u);
+  EXPECT_EQ(keyboard.read("test"), 0x3D00);
+  EXPECT_EQ(keyboard.read("test"), 0x1E41);
+  EXPECT_EQ(keyboard.read("test"), 0x0082);
+}
+
+// What the window sends when the user closes it, and Ctrl-C typed in it.
+TEST_F(OffscreenWindow, ClosingOrCtrlCEndsTheProgramWith130) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event ctrl_c{};
+  ctrl_c.type = SDL_KEYDOWN;
+  ctrl_c.key.keysym.sym = SDLK_c;
+  ctrl_c.key.keysym.scancode = SDL_SCANCODE_C;
+  ctrl_c.key.keysym.mod = KMOD_LCTRL;
+  for (const SDL_Event& e : {quit, ctrl_c}) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    push(e);
+    std::this_thread::sleep_for(2ms);  // the host looks at its events about once a millisecond
+    try {
+      host().poll_input();
+      ADD_FAILURE() << "event " << e.type << " did not end the program";
+    } catch (const pc::ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 130) << "event " << e.type;
+    }
+  }
+}
+
+}  // namespace
