@@ -58,7 +58,7 @@ std::string TerminalHost::give_back_bytes() const {
   std::string out;
   if (caps_.synchronized_update) out += "\x1B[?2026l";
   out += "\x1B[0m";
-  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d\x1B\\";
+  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
   if (caps_.cursor_shape) out += "\x1B[0 q";
   if (caps_.vga_palette) out += palette_reset;
   out += "\x1B[?25h";
@@ -290,7 +290,7 @@ void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
   Video& v = machine().video;
   if (graphics_shown_) {
-    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d\x1B\\";
+    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d,d=A\x1B\\";
     presenter_->invalidate();
     graphics_shown_ = false;
   }

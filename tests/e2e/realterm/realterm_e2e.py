@@ -302,7 +302,11 @@ class RealTerminals(unittest.TestCase):
 
     def test_title_in_kitty(self):
         t = self.check_title("kitty")
-        self.assertNotIn(b"\x1b_Ga=d\x1b\\\x1b_Ga=T", t.output())
+        # kitty edits the picture it shows; nothing is deleted before the exit.
+        out = t.output()
+        self.assertIn(b"\x1b_Ga=f,", out)
+        last_frame = max(out.rfind(b"\x1b_Ga=T,"), out.rfind(b"\x1b_Ga=f,"))
+        self.assertGreater(out.find(b"\x1b_Ga=d"), last_frame, "an image deleted while shown")
 
     def test_title_in_konsole(self):
         t = self.check_title("konsole")
@@ -342,6 +346,22 @@ class RealTerminals(unittest.TestCase):
         time.sleep(1)
         t.keys("Escape")
         self.assertEqual(t.status(), 0)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "the terminal's colours given back")
+        self.assertIn(b"\x1b]104\x1b\\", t.output())
+
+    def test_the_palette_is_given_back_after_a_crash(self):
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "ONE.ANS"), "wb") as f:
+            f.write(b"\x1b[1;33mone\r\n")
+        t = self.terminal("xterm-16", [VIEWER], cwd=folder)
+        deadline = time.monotonic() + 10
+        while b"\x1b]4;0;rgb:00/00/00" not in t.output() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertIn(b"\x1b]4;0;rgb:00/00/00", t.output(), "the palette set")
+        os.kill(t.program_pid(), signal.SIGSEGV)
+        self.assertEqual(t.status(), 128 + signal.SIGSEGV)
         before, after = t.palettes()
         self.assertEqual(before, after, "the terminal's colours given back")
 
