@@ -31,26 +31,17 @@ ChafaCanvasMode canvas_mode(ColorMode colors) {
   return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
+// libchafa draws only iTerm2 images and block symbols; sixels and kitty images are made here.
 ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
-  switch (mode) {
-    case PixelMode::sixel:
-      return CHAFA_PIXEL_MODE_SIXELS;
-    case PixelMode::kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
-    case PixelMode::iterm2:
-      return CHAFA_PIXEL_MODE_ITERM2;
-    case PixelMode::none:
-      break;
-  }
-  return CHAFA_PIXEL_MODE_SYMBOLS;
+  return mode == PixelMode::iterm2 ? CHAFA_PIXEL_MODE_ITERM2 : CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
 void append_cup(int row, int column, std::string& out) {
   out += "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-// The ids of the kitty images: two, so that a terminal without synchronized updates is given
-// each frame as a new image over the old one, and the old one goes only then.
+// The ids of the kitty images: two, so that a whole frame goes over the last as the other
+// image, and the last one is deleted only then.
 constexpr unsigned kitty_images[2] = {7301, 7302};
 constexpr unsigned kitty_placement = 1;
 

@@ -64,6 +64,14 @@ TEST(TerminalCaps, ITerm2ShowsPixelsByItsOwnProtocol) {
   EXPECT_EQ(pc::caps_from_env(env.lookup()).pixels, pc::PixelMode::iterm2);
 }
 
+TEST(TerminalCaps, OnlyKittyItselfIsGivenFrameEdits) {
+  EXPECT_TRUE(pc::caps_from_env(Env{{{"TERM", "xterm-kitty"}}}.lookup()).kitty_frame_edits);
+  EXPECT_TRUE(
+      pc::caps_from_env(Env{{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}}}.lookup())
+          .kitty_frame_edits);
+  EXPECT_FALSE(pc::caps_from_env(Env{{{"TERM", "xterm-ghostty"}}}.lookup()).kitty_frame_edits);
+}
+
 TEST(Probe, TheLinuxConsoleIsAskedOnlyWhatItUnderstands) {
   const std::string all = pc::probe_queries(false);
   const std::string linux_console = pc::probe_queries(true);
