@@ -74,8 +74,9 @@ std::string TerminalHost::give_back_bytes() const {
   std::string out;
   if (caps_.synchronized_update) out += "\x1B[?2026l";
   out += "\x1B[0m";
-  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d\x1B\\";
+  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
   if (caps_.cursor_shape) out += "\x1B[0 q";
+  if (caps_.vga_palette) out += palette_reset;
   out += "\x1B[?25h";
   // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
   out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
@@ -119,11 +120,7 @@ void TerminalHost::probe() {
   }
   const ProbeAnswers& a = reader.answers();
   start_cursor_ = a.cursor;
-  caps_.synchronized_update = a.synchronized_update.value_or(false);
-  if (a.kitty_graphics)
-    caps_.pixels = PixelMode::kitty;
-  else if (caps_.pixels == PixelMode::none && a.sixel)
-    caps_.pixels = PixelMode::sixel;
+  apply_answers(a, caps_);
   if (a.text_width_px > 0 && a.text_height_px > 0) {
     winsize ws{};
     if (::ioctl(config_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -138,6 +135,7 @@ void TerminalHost::probe() {
   if (!a.cursor && !reader.done()) keys_->expect_cursor_report(now() + late_cursor_report);
   // A terminal that answers device attributes answers status requests too.
   answers_status_ = reader.done();
+  if (caps_.vga_palette) write_out(vga_palette_sequence());
   const std::string typed = reader.take_keys();
   if (!typed.empty()) keys_->feed(typed, now(), decoded_);
 }
@@ -191,6 +189,8 @@ void TerminalHost::service(std::chrono::nanoseconds t) {
     throw ProgramExit{128 + sig};
   }
   if (TerminalSession::take_repaint()) {
+    // Back from Ctrl-Z the terminal has its own colours again.
+    if (caps_.vga_palette) write_out(vga_palette_sequence());
     measure();
     presenter_->invalidate();
     graphics_shown_ = false;
@@ -375,7 +375,7 @@ void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
   Video& v = machine_->video;
   if (graphics_shown_) {
-    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d\x1B\\";
+    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d,d=A\x1B\\";
     presenter_->invalidate();
     graphics_shown_ = false;
   }

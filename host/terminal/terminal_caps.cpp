@@ -57,6 +57,8 @@ TerminalCaps caps_from_env(const EnvLookup& env) {
   } else {
     caps.colors = ColorMode::ansi16;
   }
+  // kitty itself takes changed rectangles into a picture it shows.
+  caps.kitty_frame_edits = starts_with(term, "xterm-kitty") || has(env("KITTY_WINDOW_ID"));
   const char* program = env("TERM_PROGRAM");
   const char* lc_terminal = env("LC_TERMINAL");
   if ((program != nullptr && std::string_view(program) == "iTerm.app") ||

@@ -21,7 +21,9 @@ struct TerminalCaps {
   bool cursor_shape = true;          // DECSCUSR (CSI Ps SP q)
   bool linux_console = false;
   PixelMode pixels = PixelMode::none;
-  int cell_width = 0;  // pixels of one cell; 0 when unknown
+  bool kitty_frame_edits = false;  // kitty images take a changed rectangle (kitty itself)
+  bool vga_palette = false;        // the terminal's 16 colours are the VGA's while it runs
+  int cell_width = 0;              // pixels of one cell; 0 when unknown
   int cell_height = 0;
 };
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "host/terminal/indexed_png.h"
 #include "host/terminal/terminal_colors.h"
+#include "host/terminal/terminal_kitty.h"
+#include "host/terminal/terminal_sixel.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -28,23 +31,19 @@ ChafaCanvasMode canvas_mode(ColorMode colors) {
   return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
+// libchafa draws only iTerm2 images and block symbols; sixels and kitty images are made here.
 ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
-  switch (mode) {
-    case PixelMode::sixel:
-      return CHAFA_PIXEL_MODE_SIXELS;
-    case PixelMode::kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
-    case PixelMode::iterm2:
-      return CHAFA_PIXEL_MODE_ITERM2;
-    case PixelMode::none:
-      break;
-  }
-  return CHAFA_PIXEL_MODE_SYMBOLS;
+  return mode == PixelMode::iterm2 ? CHAFA_PIXEL_MODE_ITERM2 : CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
 void append_cup(int row, int column, std::string& out) {
   out += "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
+
+// The ids of the kitty images: two, so that a whole frame goes over the last as the other
+// image, and the last one is deleted only then.
+constexpr unsigned kitty_images[2] = {7301, 7302};
+constexpr unsigned kitty_placement = 1;
 
 }  // namespace
 
@@ -90,7 +89,6 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
           : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
                                          CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
                                          CHAFA_SYMBOL_TAG_QUAD));
-  rgba_.resize(static_cast<std::size_t>(graphics_width) * graphics_height * 4);
 }
 
 GraphicsEncoder::~GraphicsEncoder() = default;
@@ -109,6 +107,27 @@ GraphicsEncoder::Placement GraphicsEncoder::place(int columns, int rows) const {
   return p;
 }
 
+GraphicsEncoder::Change GraphicsEncoder::changed(std::span<const std::uint8_t> framebuffer,
+                                                 bool whole) const {
+  if (whole || shown_.size() != framebuffer.size())
+    return {0, 0, graphics_width - 1, graphics_height - 1};
+  Change c{graphics_width, graphics_height, -1, -1};
+  for (int y = 0; y < graphics_height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+    const std::uint8_t* now = framebuffer.data() + row;
+    const std::uint8_t* was = shown_.data() + row;
+    if (std::equal(now, now + graphics_width, was)) continue;
+    int left = 0, right = graphics_width - 1;
+    while (now[left] == was[left]) ++left;
+    while (now[right] == was[right]) --right;
+    c.left = std::min(c.left, left);
+    c.right = std::max(c.right, right);
+    c.top = std::min(c.top, y);
+    c.bottom = y;
+  }
+  return c;
+}
+
 void GraphicsEncoder::make_canvas(const Placement& p) {
   if (chafa_->canvas) chafa_canvas_unref(chafa_->canvas);
   if (chafa_->config) chafa_canvas_config_unref(chafa_->config);
@@ -121,26 +140,20 @@ void GraphicsEncoder::make_canvas(const Placement& p) {
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_->config = config;
   chafa_->canvas = chafa_canvas_new(config);
-  placement_ = p;
 }
 
 void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int columns, int rows,
                             bool repaint_border, std::string& out) {
-  if (columns <= 0 || rows <= 0) return;
+  if (columns <= 0 || rows <= 0 ||
+      framebuffer.size() < std::size_t{graphics_width} * graphics_height)
+    return;
   const Placement p = place(columns, rows);
-  if (!chafa_->canvas || !(p == placement_)) make_canvas(p);
-
-  for (std::size_t i = 0; i < framebuffer.size() && i * 4 < rgba_.size(); ++i) {
-    const std::uint32_t rgb = vga_palette[framebuffer[i] & 0x0F];
-    rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
-    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
-    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
-    rgba_[i * 4 + 3] = 0xFF;
-  }
-  chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                               graphics_width, graphics_height, graphics_width * 4);
-  GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
-  const std::string_view image(printed->str, printed->len);
+  const bool moved = !(p == placement_);
+  if (moved) canvas_made_ = false;
+  placement_ = p;
+  const bool whole = repaint_border || moved;
+  const Change change = changed(framebuffer, whole);
+  if (change.empty()) return;
 
   if (repaint_border) {
     // Black around the picture, painted cell by cell.
@@ -153,7 +166,82 @@ void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int colum
       out.append(static_cast<std::size_t>(columns), ' ');
     }
   }
-  if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d\x1B\\";  // the previous frame goes
+  switch (caps_.pixels) {
+    case PixelMode::kitty:
+      kitty_frame(framebuffer, change, whole, out);
+      break;
+    case PixelMode::sixel:
+      sixel_frame(framebuffer, change, whole, out);
+      break;
+    case PixelMode::iterm2:
+    case PixelMode::none:
+      chafa_frame(framebuffer, out);
+      break;
+  }
+  out += "\x1B[0m";
+  shown_.assign(framebuffer.begin(), framebuffer.end());
+}
+
+void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, const Change& change,
+                                  bool whole, std::string& out) {
+  const Placement& p = placement_;
+  if (kitty_image_ != 0 && !whole && caps_.kitty_frame_edits) {
+    // Only the rectangle that changed, into the picture on screen.
+    const int w = change.right - change.left + 1;
+    const int h = change.bottom - change.top + 1;
+    append_kitty_edit(indexed_png(framebuffer, graphics_width, change.left, change.top, w, h),
+                      kitty_image_, change.left, change.top, out);
+    return;
+  }
+  const std::string png =
+      indexed_png(framebuffer, graphics_width, 0, 0, graphics_width, graphics_height);
+  append_cup(p.row, p.column, out);
+  // The new picture goes over the old one as the other image, and the old one goes only then,
+  // so that no terminal shows an empty place between them. (An image sent again under the id
+  // it is shown by goes blank in kitty.)
+  const unsigned old = kitty_image_;
+  kitty_image_ = old == kitty_images[0] ? kitty_images[1] : kitty_images[0];
+  append_kitty_image(png, kitty_image_, kitty_placement, p.columns, p.rows, out);
+  if (old != 0) append_kitty_delete(old, out);
+}
+
+void GraphicsEncoder::sixel_frame(std::span<const std::uint8_t> framebuffer, const Change& change,
+                                  bool whole, std::string& out) {
+  const Placement& p = placement_;
+  const ScaledPicture picture{framebuffer, graphics_width, graphics_height,
+                              p.columns * caps_.cell_width, p.rows * caps_.cell_height};
+  // The cell rows that hold changed pixels, sent whole across the picture's width.
+  int first = 0, last = p.rows - 1;
+  if (!whole) {
+    const int top_px = change.top * picture.height / graphics_height;
+    const int bottom_px =
+        ((change.bottom + 1) * picture.height + graphics_height - 1) / graphics_height - 1;
+    first = std::clamp(top_px / caps_.cell_height, 0, p.rows - 1);
+    last = std::clamp(bottom_px / caps_.cell_height, first, p.rows - 1);
+  }
+  append_cup(p.row + first, p.column, out);
+  append_sixel(picture, 0, first * caps_.cell_height, picture.width,
+               (last - first + 1) * caps_.cell_height, out);
+}
+
+void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std::string& out) {
+  const Placement& p = placement_;
+  if (!canvas_made_) {
+    make_canvas(p);
+    canvas_made_ = true;
+  }
+  rgba_.resize(static_cast<std::size_t>(graphics_width) * graphics_height * 4);
+  for (std::size_t i = 0; i < framebuffer.size() && i * 4 < rgba_.size(); ++i) {
+    const std::uint32_t rgb = vga_palette[framebuffer[i] & 0x0F];
+    rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
+    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
+    rgba_[i * 4 + 3] = 0xFF;
+  }
+  chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
+                               graphics_width, graphics_height, graphics_width * 4);
+  GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
+  const std::string_view image(printed->str, printed->len);
   if (pixels()) {
     append_cup(p.row, p.column, out);
     out += image;
@@ -168,7 +256,6 @@ void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int colum
       start = end + 1;
     }
   }
-  out += "\x1B[0m";
   g_string_free(printed, TRUE);
 }
 

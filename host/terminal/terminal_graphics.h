@@ -1,5 +1,6 @@
-// The 640 × 480 framebuffer as terminal output, by libchafa: pixels where the terminal shows
-// them (sixel, kitty, iTerm2), else block symbols, scaled to the terminal.
+// The 640 × 480 framebuffer as terminal output: kitty images (compressed, replaced in place),
+// sixels (the VGA palette, only the cell rows that changed), iTerm2 images or block symbols
+// (by libchafa), scaled to the terminal.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,9 @@ class GraphicsEncoder {
 
   // Appends the frame for a terminal of `columns` × `rows` cells: `framebuffer` (colour
   // numbers, one byte a pixel) in the VGA palette, as large as fits with its 4:3 shape,
-  // centred on black. `repaint_border` paints the black around it too (after a mode change
-  // or a resize).
+  // centred on black. `repaint_border` paints the black around it too and the whole picture
+  // (after a mode change or a resize); otherwise only what changed since the last frame is
+  // sent, and nothing when nothing did.
   void frame(std::span<const std::uint8_t> framebuffer, int columns, int rows, bool repaint_border,
              std::string& out);
 
@@ -34,14 +36,28 @@ class GraphicsEncoder {
     int column = 0, row = 0;    // its top-left cell
     bool operator==(const Placement&) const = default;
   };
+  // The framebuffer's pixels that differ from the last frame's.
+  struct Change {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
+    bool empty() const { return right < left; }
+  };
   Placement place(int columns, int rows) const;
+  Change changed(std::span<const std::uint8_t> framebuffer, bool whole) const;
+  void kitty_frame(std::span<const std::uint8_t> framebuffer, const Change& change, bool whole,
+                   std::string& out);
+  void sixel_frame(std::span<const std::uint8_t> framebuffer, const Change& change, bool whole,
+                   std::string& out);
+  void chafa_frame(std::span<const std::uint8_t> framebuffer, std::string& out);
   void make_canvas(const Placement& p);
 
   struct Chafa;
   TerminalCaps caps_;
   std::unique_ptr<Chafa> chafa_;
   Placement placement_;
+  bool canvas_made_ = false;
   std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> shown_;  // the framebuffer as last sent; empty before the first
+  unsigned kitty_image_ = 0;         // the image on screen; 0 when none
 };
 
 }  // namespace pc

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <vector>
 
+#include "pc/video.h"
+#include "host/terminal/terminal_colors.h"
+
 namespace pc {
 
 namespace {
@@ -32,6 +35,11 @@ std::string probe_queries(bool linux_console) {
     q += "\x1B[?2026$p";                                // is synchronized update known?
     q += "\x1B_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1B\\";  // kitty graphics: a 1 × 1 query image
     q += "\x1B[14t";                                    // text area in pixels
+    q += "\x1BP+q524742\x1B\\";                         // XTGETTCAP: 24-bit colour (RGB)?
+    q += "\x1BP+q5463\x1B\\";                           // ... or (Tc)?
+    // A 24-bit colour set and asked back (DECRQSS): a terminal that keeps it has it.
+    q += "\x1B[38;2;1;2;3m\x1BP$qm\x1B\\\x1B[0m";
+    q += "\x1B]4;1;?\x1B\\";  // the colour of ANSI red: can its colours be asked and set?
   }
   q += "\x1B[c";  // primary device attributes
   return q;
@@ -52,8 +60,8 @@ void ProbeReader::feed(std::string_view bytes) {
         sequence_ += c;
         if (c == '[') {
           state_ = State::csi;
-        } else if (c == '_' || c == 'P') {
-          state_ = State::string;  // APC or DCS, up to the string terminator
+        } else if (c == '_' || c == 'P' || c == ']') {
+          state_ = State::string;  // APC, DCS or OSC, up to the string terminator
         } else {
           keys_ += sequence_;  // Alt+key or Esc and a key: not ours
           state_ = State::ground;
@@ -129,10 +137,64 @@ void ProbeReader::end_csi() {
 }
 
 void ProbeReader::end_string() {
-  // Esc _ G ... ; OK Esc \ answers the kitty query; any other string is dropped.
-  const std::string_view s(sequence_);
-  if (s.size() > 2 && s[1] == '_' && s[2] == 'G' && s.find(";OK") != std::string_view::npos)
+  // Esc _ G ... ; OK Esc \ answers the kitty query; Esc P ... a DCS query; Esc ] 4 ; the
+  // colour query. Any other string is dropped.
+  std::string_view s(sequence_);
+  if (s.size() < 3) return;
+  const char kind = s[1];
+  s.remove_prefix(2);
+  s.remove_suffix(s.back() == '\a' ? 1 : 2);
+  if (kind == '_' && s.starts_with('G') && s.find(";OK") != std::string_view::npos)
     answers_.kitty_graphics = true;
+  else if (kind == 'P')
+    end_dcs(s);
+  else if (kind == ']' && s.starts_with("4;"))
+    answers_.palette = true;
+}
+
+void ProbeReader::end_dcs(std::string_view body) {
+  // XTGETTCAP: 1 + r NAME[=VALUE] for a capability the terminal has (0 + r when not).
+  if (body.starts_with("1+r")) {
+    body.remove_prefix(3);
+    const std::string_view name = body.substr(0, body.find('='));
+    if (name == "524742" || name == "5463") answers_.direct_color = true;
+    return;
+  }
+  // DECRQSS: 1 $ r SGR m, holding the 24-bit colour 1, 2, 3 where it was kept (written with
+  // colons or semicolons, and with or without the empty colour-space field).
+  if (body.starts_with("1$r") && body.ends_with('m')) {
+    for (std::string_view kept : {"38:2::1:2:3", "38:2:1:2:3", "38;2;1;2;3", "38:2:0:1:2:3"})
+      if (body.find(kept) != std::string_view::npos) answers_.direct_color = true;
+  }
+}
+
+void apply_answers(const ProbeAnswers& a, TerminalCaps& caps) {
+  caps.synchronized_update = a.synchronized_update.value_or(false);
+  if (a.kitty_graphics && (caps.synchronized_update || !a.sixel))
+    caps.pixels = PixelMode::kitty;
+  else if (a.sixel && caps.pixels != PixelMode::iterm2)
+    caps.pixels = PixelMode::sixel;
+  if (a.direct_color && !caps.linux_console) caps.colors = ColorMode::direct;
+  caps.vga_palette = caps.colors == ColorMode::ansi16 && a.palette;
+}
+
+std::string vga_palette_sequence() {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\x1B]4";
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    // ANSI colours 0..7 are the VGA's dark colours by name, 8..15 the bright ones.
+    int vga = 0;
+    while (ansi_color(vga) != (ansi & 7)) ++vga;
+    const std::uint32_t rgb = vga_palette[static_cast<std::size_t>(vga + (ansi & 8))];
+    out += ';' + std::to_string(ansi) + ";rgb:";
+    for (int shift : {16, 8, 0}) {
+      if (shift != 16) out += '/';
+      out += hex[rgb >> (shift + 4) & 0xF];
+      out += hex[rgb >> shift & 0xF];
+    }
+  }
+  out += "\x1B\\";
+  return out;
 }
 
 std::string ProbeReader::take_keys() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/terminal_caps.h"
+
 namespace pc {
 
 struct ProbeAnswers {
@@ -17,7 +19,9 @@ struct ProbeAnswers {
   bool sixel = false;                       // ... and listed 4, sixel graphics
   bool kitty_graphics = false;              // the kitty graphics query was answered OK
   std::optional<bool> synchronized_update;  // DEC mode 2026 is known (set or reset)
-  int text_width_px = 0;                    // text area in pixels (CSI 14 t)
+  bool direct_color = false;  // XTGETTCAP knows RGB or Tc, or a 24-bit SGR came back as set
+  bool palette = false;       // the colour query (OSC 4) was answered
+  int text_width_px = 0;      // text area in pixels (CSI 14 t)
   int text_height_px = 0;
 };
 
@@ -28,6 +32,18 @@ inline constexpr std::string_view cursor_query = "\x1B[6n";
 // terminal answers, so that its reply closes the probe. The Linux console, which has no
 // alternate screen, gets only that.
 std::string probe_queries(bool linux_console);
+
+// What the answers add to what the environment said: pixels by the kitty protocol where it
+// answered and has synchronized updates, else sixels where it has them, else the kitty
+// protocol all the same (each frame a new image over the old); 24-bit colour where the
+// terminal says so; the VGA palette set where only the 16 named colours remain and the
+// terminal can give its colours back.
+void apply_answers(const ProbeAnswers& answers, TerminalCaps& caps);
+
+// The sequence that gives the terminal's 16 colours the VGA's, each ANSI colour the VGA colour
+// of its name; and the one that gives the terminal its own colours back.
+std::string vga_palette_sequence();
+inline constexpr std::string_view palette_reset = "\x1B]104\x1B\\";
 
 // Takes the terminal's bytes apart into answers and whatever else came (keys typed meanwhile).
 class ProbeReader {
@@ -41,6 +57,7 @@ class ProbeReader {
 
  private:
   enum class State { ground, escape, csi, string, string_escape };
+  void end_dcs(std::string_view body);
   void end_csi();
   void end_string();
 

@@ -64,6 +64,14 @@ TEST(TerminalCaps, ITerm2ShowsPixelsByItsOwnProtocol) {
   EXPECT_EQ(pc::caps_from_env(env.lookup()).pixels, pc::PixelMode::iterm2);
 }
 
+TEST(TerminalCaps, OnlyKittyItselfIsGivenFrameEdits) {
+  EXPECT_TRUE(pc::caps_from_env(Env{{{"TERM", "xterm-kitty"}}}.lookup()).kitty_frame_edits);
+  EXPECT_TRUE(
+      pc::caps_from_env(Env{{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}}}.lookup())
+          .kitty_frame_edits);
+  EXPECT_FALSE(pc::caps_from_env(Env{{{"TERM", "xterm-ghostty"}}}.lookup()).kitty_frame_edits);
+}
+
 TEST(Probe, TheLinuxConsoleIsAskedOnlyWhatItUnderstands) {
   const std::string all = pc::probe_queries(false);
   const std::string linux_console = pc::probe_queries(true);
@@ -127,6 +135,95 @@ TEST(Probe, KeysTypedMeanwhileAreKeptInOrder) {
   EXPECT_TRUE(reader.done());
   EXPECT_EQ(reader.answers().cursor->row, 4);
   EXPECT_EQ(reader.take_keys(), "ab\x1B[Ac\x1Bx\x1B[");
+}
+
+TEST(Probe, DirectColourAndThePaletteFromTheTerminalItself) {
+  const struct {
+    std::string answers;
+    bool direct, palette;
+  } cases[] = {
+      {"\x1BP1+r524742\x1B\\", true, false},                    // XTGETTCAP RGB, a flag
+      {"\x1BP1+r524742=382F382F38\x1B\\", true, false},         // ... with its bits
+      {"\x1BP0+r524742\x1B\\\x1BP1+r5463\x1B\\", true, false},  // no RGB, but Tc
+      {"\x1BP0+r524742\x1B\\\x1BP0+r5463\x1B\\", false, false},
+      {"\x1BP1$r0;38:2::1:2:3m\x1B\\", true, false},  // the 24-bit SGR kept
+      {"\x1BP1$r0;38;2;1;2;3m\x1B\\", true, false},
+      {"\x1BP1$r0;38;5;16m\x1B\\", false, false},  // made the nearest of 256
+      {"\x1BP0$r\x1B\\", false, false},
+      {"\x1B]4;1;rgb:cdcd/0000/0000\x1B\\", false, true},
+      {"\x1B]4;1;rgb:cdcd/0000/0000\a", false, true},
+      {"\x1B]11;rgb:0000/0000/0000\a", false, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      pc::ProbeReader reader =
+          bytewise ? read_bytewise(c.answers + "\x1B[?62;22c") : pc::ProbeReader{};
+      if (!bytewise) reader.feed(c.answers + "\x1B[?62;22c");
+      EXPECT_TRUE(reader.done());
+      EXPECT_EQ(reader.answers().direct_color, c.direct) << c.answers.substr(1);
+      EXPECT_EQ(reader.answers().palette, c.palette) << c.answers.substr(1);
+      EXPECT_EQ(reader.take_keys(), "");
+    }
+  }
+}
+
+TEST(Probe, TheAnswersChooseHowPixelsAndColoursAreShown) {
+  using pc::PixelMode;
+  struct Case {
+    const char* terminal;
+    bool kitty, sync, sixel, direct, palette;
+    ColorMode env_colors;
+    PixelMode pixels;
+    ColorMode colors;
+    bool vga_palette;
+  };
+  const Case cases[] = {
+      {"kitty", true, true, false, true, true, ColorMode::direct, PixelMode::kitty,
+       ColorMode::direct, false},
+      // Answers the kitty query but has no synchronized update, and has sixels.
+      {"konsole", true, false, true, false, true, ColorMode::direct, PixelMode::sixel,
+       ColorMode::direct, false},
+      {"kitty query only", true, false, false, false, false, ColorMode::indexed256,
+       PixelMode::kitty, ColorMode::indexed256, false},
+      {"xterm -ti vt340", false, false, true, true, true, ColorMode::ansi16, PixelMode::sixel,
+       ColorMode::direct, false},
+      {"xterm, 16 colours", false, false, false, false, true, ColorMode::ansi16, PixelMode::none,
+       ColorMode::ansi16, true},
+      {"a terminal that cannot be asked", false, false, false, false, false, ColorMode::ansi16,
+       PixelMode::none, ColorMode::ansi16, false},
+      {"256 colours", false, true, false, false, true, ColorMode::indexed256, PixelMode::none,
+       ColorMode::indexed256, false},
+  };
+  for (const Case& c : cases) {
+    pc::ProbeAnswers a;
+    a.kitty_graphics = c.kitty;
+    a.synchronized_update = c.sync;
+    a.sixel = c.sixel;
+    a.direct_color = c.direct;
+    a.palette = c.palette;
+    pc::TerminalCaps caps;
+    caps.colors = c.env_colors;
+    pc::apply_answers(a, caps);
+    EXPECT_EQ(caps.pixels, c.pixels) << c.terminal;
+    EXPECT_EQ(caps.colors, c.colors) << c.terminal;
+    EXPECT_EQ(caps.vga_palette, c.vga_palette) << c.terminal;
+  }
+  // The Linux console keeps its own way of colour.
+  pc::ProbeAnswers a;
+  a.direct_color = true;
+  a.palette = true;
+  pc::TerminalCaps console = pc::caps_from_env(Env{{{"TERM", "linux"}}}.lookup());
+  pc::apply_answers(a, console);
+  EXPECT_EQ(console.colors, ColorMode::ansi16_bold);
+  EXPECT_FALSE(console.vga_palette);
+}
+
+TEST(Probe, ThePaletteGivesEachAnsiColourTheVgaColourOfItsName) {
+  EXPECT_EQ(pc::vga_palette_sequence(),
+            "\x1B]4;0;rgb:00/00/00;1;rgb:aa/00/00;2;rgb:00/aa/00;3;rgb:aa/55/00;4;rgb:00/00/aa;"
+            "5;rgb:aa/00/aa;6;rgb:00/aa/aa;7;rgb:aa/aa/aa;8;rgb:55/55/55;9;rgb:ff/55/55;"
+            "10;rgb:55/ff/55;11;rgb:ff/ff/55;12;rgb:55/55/ff;13;rgb:ff/55/ff;14;rgb:55/ff/ff;"
+            "15;rgb:ff/ff/ff\x1B\\");
 }
 
 TEST(Probe, NoAnswerIsNoCapability) {

@@ -2,6 +2,8 @@
 // their framing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,25 +66,185 @@ TEST(Graphics, AFrameWithoutBorderPaintsOnlyThePicture) {
   EXPECT_LT(without.size(), with.size());
 }
 
-TEST(Graphics, PixelsAsSixelOrKittyImages) {
-  for (const pc::PixelMode mode : {pc::PixelMode::sixel, pc::PixelMode::kitty}) {
+// The pixels of a sixel image: its colour registers, and each pixel's register.
+struct Sixel {
+  std::map<int, std::uint32_t> registers;  // as 0xRRGGBB from their percentages
+  int width = 0, height = 0;
+  std::vector<int> pixels;  // -1 where none was set
+  int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+int read_number(const std::string& s, std::size_t& i) {
+  int n = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+    n = n * 10 + (s[i++] - '0');
+  return n;
+}
+
+Sixel decode_sixel(const std::string& out, std::size_t from = 0) {
+  Sixel img;
+  std::size_t i = out.find('q', out.find("\x1BP", from));
+  const std::size_t end = out.find("\x1B\\", i);
+  EXPECT_NE(end, std::string::npos);
+  ++i;
+  EXPECT_EQ(out[i], '"');
+  ++i;
+  read_number(out, i), ++i, read_number(out, i), ++i;
+  img.width = read_number(out, i);
+  ++i;
+  img.height = read_number(out, i);
+  img.pixels.assign(static_cast<std::size_t>(img.width * img.height), -1);
+  int color = 0, x = 0, band = 0;
+  while (i < end) {
+    const char c = out[i];
+    if (c == '#') {
+      ++i;
+      color = read_number(out, i);
+      if (out[i] == ';') {
+        std::uint32_t rgb = 0;
+        ++i;
+        read_number(out, i);  // colour space 2, RGB
+        for (int k = 0; k < 3; ++k) {
+          ++i;
+          rgb = rgb << 8 | static_cast<std::uint32_t>((read_number(out, i) * 255 + 50) / 100);
+        }
+        img.registers[color] = rgb;
+      }
+      continue;
+    }
+    int count = 1;
+    if (c == '!') {
+      ++i;
+      count = read_number(out, i);
+    }
+    const char s = out[i++];
+    if (s == '$') {
+      x = 0;
+    } else if (s == '-') {
+      x = 0;
+      ++band;
+    } else {
+      for (int k = 0; k < count; ++k, ++x)
+        for (int bit = 0; bit < 6; ++bit)
+          if ((s - 0x3F) >> bit & 1) {
+            const int y = band * 6 + bit;
+            EXPECT_TRUE(x < img.width && y < img.height) << "sixel outside the raster";
+            if (x < img.width && y < img.height)
+              img.pixels[static_cast<std::size_t>(y * img.width + x)] = color;
+          }
+    }
+  }
+  return img;
+}
+
+TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
+  for (const pc::ColorMode colors : {pc::ColorMode::ansi16, pc::ColorMode::direct}) {
     pc::TerminalCaps caps;
-    caps.colors = pc::ColorMode::direct;
-    caps.pixels = mode;
+    caps.colors = colors;
+    caps.pixels = pc::PixelMode::sixel;
     caps.cell_width = 8;
     caps.cell_height = 16;
     pc::GraphicsEncoder encoder(caps);
-    EXPECT_TRUE(encoder.pixels());
+    std::vector<std::uint8_t> fb = halves();
+    fb[0] = 2;  // a green pixel in the top-left corner, 00AA00
     std::string out;
-    encoder.frame(halves(), 80, 25, false, out);
-    if (mode == pc::PixelMode::sixel) {
-      const std::size_t dcs = out.find("\x1BP");
-      ASSERT_NE(dcs, std::string::npos);
-      EXPECT_NE(out.find('q', dcs), std::string::npos);
-      EXPECT_NE(out.find("\x1B\\", dcs), std::string::npos);
+    encoder.frame(fb, 80, 31, false, out);
+    // 80 × 30 usable cells of 8 × 16: the whole 640 × 480 at its own size.
+    const Sixel img = decode_sixel(out);
+    ASSERT_EQ(img.width, 640);
+    ASSERT_EQ(img.height, 480);
+    for (int c = 0; c < 16; ++c) {
+      const std::uint32_t want = pc::vga_palette[static_cast<std::size_t>(c)];
+      const std::uint32_t got = img.registers.at(c);
+      for (int shift : {16, 8, 0})
+        EXPECT_NEAR(static_cast<int>(got >> shift & 0xFF), static_cast<int>(want >> shift & 0xFF),
+                    2)
+            << "register " << c;
+    }
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        ASSERT_EQ(img.at(x, y), x == 0 && y == 0 ? 2 : fb[static_cast<std::size_t>(y * 640 + x)])
+            << x << "," << y;
+  }
+}
+
+TEST(Graphics, SixelsSendOnlyTheCellRowsThatChangedAndNothingWhenNothingDid) {
+  pc::TerminalCaps caps;
+  caps.pixels = pc::PixelMode::sixel;
+  caps.cell_width = 8;
+  caps.cell_height = 16;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 80, 31, true, out);
+  out.clear();
+  encoder.frame(fb, 80, 31, false, out);
+  EXPECT_EQ(out, "") << "an unchanged framebuffer";
+  // Pixel rows 40 and 50 lie in cell rows 2 and 3 of the picture, which starts on row 0.
+  fb[40 * 640 + 10] = 15;
+  fb[50 * 640 + 600] = 15;
+  encoder.frame(fb, 80, 31, false, out);
+  EXPECT_TRUE(out.find("\x1B[3;1H\x1BP") != std::string::npos) << "the image starts on row 3";
+  const Sixel img = decode_sixel(out);
+  EXPECT_EQ(img.height, 32);
+  EXPECT_EQ(img.at(10, 40 - 32), 15);
+  EXPECT_EQ(img.at(600, 50 - 32), 15);
+  EXPECT_EQ(img.at(10, 41 - 32), 4);
+}
+
+// The keys of every kitty graphics command in `out`, in order.
+std::vector<std::string> kitty_commands(const std::string& out) {
+  std::vector<std::string> keys;
+  for (std::size_t at = out.find("\x1B_G"); at != std::string::npos;
+       at = out.find("\x1B_G", at + 1)) {
+    const std::size_t end = out.find_first_of(";\x1B", at + 3);
+    keys.push_back(out.substr(at + 3, end - at - 3));
+  }
+  return keys;
+}
+
+bool has_key(const std::string& keys, const std::string& key) {
+  return ("," + keys + ",").find("," + key + ",") != std::string::npos;
+}
+
+TEST(Graphics, KittyFramesAreSmallPngsReplacedWithoutAnEmptyPlace) {
+  for (const bool edits : {false, true}) {
+    pc::TerminalCaps caps;
+    caps.pixels = pc::PixelMode::kitty;
+    caps.kitty_frame_edits = edits;
+    caps.cell_width = 8;
+    caps.cell_height = 16;
+    pc::GraphicsEncoder encoder(caps);
+    std::vector<std::uint8_t> fb = halves();
+    std::string first;
+    encoder.frame(fb, 80, 31, true, first);
+    std::vector<std::string> cmds = kitty_commands(first);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_TRUE(has_key(cmds[0], "a=T") && has_key(cmds[0], "f=100") && has_key(cmds[0], "q=2"))
+        << cmds[0];
+    EXPECT_LT(first.size(), 4000u) << "a compressed picture";
+
+    std::string same;
+    encoder.frame(fb, 80, 31, false, same);
+    EXPECT_EQ(same, "") << "an unchanged framebuffer";
+
+    for (int y = 200; y < 210; ++y) fb[static_cast<std::size_t>(y * 640 + 300)] = 14;
+    std::string next;
+    encoder.frame(fb, 80, 31, false, next);
+    cmds = kitty_commands(next);
+    ASSERT_FALSE(cmds.empty());
+    for (const std::string& c : cmds)
+      EXPECT_FALSE(has_key(c, "a=d") && !has_key(c, "i=7301")) << "only the old image goes: " << c;
+    if (edits) {
+      ASSERT_EQ(cmds.size(), 1u);
+      EXPECT_TRUE(has_key(cmds[0], "a=f") && has_key(cmds[0], "r=1") && has_key(cmds[0], "x=300") &&
+                  has_key(cmds[0], "y=200") && has_key(cmds[0], "i=7301"))
+          << cmds[0];
     } else {
-      EXPECT_NE(out.find("\x1B_Ga=d\x1B\\"), std::string::npos) << "the last frame goes first";
-      EXPECT_NE(out.find("\x1B_G", out.find("\x1B_Ga=d") + 1), std::string::npos);
+      // The new picture is placed first, the old one deleted after.
+      ASSERT_EQ(cmds.size(), 2u);
+      EXPECT_TRUE(has_key(cmds[0], "a=T") && has_key(cmds[0], "i=7302")) << cmds[0];
+      EXPECT_TRUE(has_key(cmds[1], "a=d") && has_key(cmds[1], "i=7301")) << cmds[1];
     }
   }
 }

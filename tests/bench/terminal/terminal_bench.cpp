@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <string>
 #include <thread>
@@ -128,7 +129,7 @@ void BM_OneCellChange(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
-// One frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
+// One whole frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
 // cells, as block symbols or as sixels.
 void BM_GraphicsFrame(benchmark::State& state) {
   pc::TerminalCaps caps;
@@ -144,7 +145,7 @@ void BM_GraphicsFrame(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    encoder.frame(fb, columns, columns * 5 / 16, false, out);
+    encoder.frame(fb, columns, columns * 5 / 16, true, out);  // whole, as after a mode change
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
@@ -154,6 +155,63 @@ BENCHMARK(BM_GraphicsFrame)
     ->ArgsProduct({{0, 1}, {80, 160}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A picture like appgen's title: cross-hatched light blue letters, green blocks and a blue
+// ring around (300, 300), 75 pixels high and `r` wide (drawn by nearest points, two rings
+// thick, as the pulse leaves it).
+void draw_title(std::vector<std::uint8_t>& fb, int r) {
+  for (int y = 0; y < pc::graphics_height; ++y)
+    for (int x = 0; x < pc::graphics_width; ++x) {
+      std::uint8_t c = 0;
+      if (y >= 60 && y < 200 && x >= 70 && x < 570 && (x / 60) % 2 == 0)
+        c = ((x + y) % 8 == 0 || (x - y + 800) % 8 == 0) ? 9 : 0;
+      if (y >= 250 && y <= 400 && ((x >= 40 && x <= 130) || (x >= 500 && x <= 590))) c = 2;
+      fb[static_cast<std::size_t>(y * pc::graphics_width + x)] = c;
+    }
+  for (int k = 0; k < 2; ++k)
+    for (int a = 0; a < 3600; ++a) {
+      const double t = a * 3.14159265358979 / 1800;
+      const int x = 300 + static_cast<int>((r - k) * std::cos(t));
+      const int y = 300 + static_cast<int>(75 * std::sin(t));
+      fb[static_cast<std::size_t>(y * pc::graphics_width + x)] = 1;
+    }
+}
+
+// The frames of the title while the ring pulses, each against the last: bytes a frame and a
+// second at the host's 10 pixel frames a second. Modes: 0 sixel, 1 kitty with frame edits
+// (kitty itself), 2 kitty with a new image a frame (other terminals of its protocol).
+void BM_TitlePulse(benchmark::State& state) {
+  pc::TerminalCaps caps;
+  caps.colors = pc::ColorMode::direct;
+  caps.pixels = state.range(0) == 0 ? pc::PixelMode::sixel : pc::PixelMode::kitty;
+  caps.kitty_frame_edits = state.range(0) == 1;
+  caps.synchronized_update = true;
+  caps.cell_width = 10;
+  caps.cell_height = 20;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb(pc::graphics_width * pc::graphics_height);
+  draw_title(fb, 100);
+  std::string out;
+  encoder.frame(fb, 100, 30, true, out);
+  int r = 100, step = -7;
+  std::size_t bytes = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    r += step;
+    if (r < 8 || r > 93) step = -step;
+    draw_title(fb, r);
+    out.clear();
+    state.ResumeTiming();
+    encoder.frame(fb, 100, 30, false, out);
+    bytes += out.size();
+    ++frames;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+  state.counters["bytes_per_s_at_10fps"] =
+      10.0 * static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_TitlePulse)->ArgName("mode")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A pseudo-terminal whose other end is read and dropped, for a live terminal host.
 class DrainedPty {

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""The programs in real terminals on a virtual X display: Debian's xterm (sixels as a VT340,
+and with 16 colours only), kitty (software OpenGL) and konsole, each started by the test.
+
+appgen's title is screenshotted 20 times while the ring pulses: the picture must show in every
+shot, in the VGA colours, centred; the program's output is recorded on its own pseudo-terminal
+and its bytes a second printed. The viewer shows a file of the 16 colours in xterm limited to 16 colours:
+they must show as the VGA's, and the terminal's own colours must be back after the exit
+(asked with OSC 4 before and after). A terminal that cannot start here is skipped, saying so.
+
+Usage: realterm_e2e.py APPGEN VIEWER [unittest arguments]
+With REALTERM_KEEP=1 each terminal's folder (screenshots, the recorded bytes) is kept.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INSIDE = os.path.join(HERE, "inside.py")
+APPGEN = VIEWER = None
+
+VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+GREEN, LIGHT_BLUE = VGA[2], VGA[9]
+TOLERANCE = 3  # a channel's distance from the VGA value: sixel colours are whole percents
+FUZZ = "2%"  # about as much, as ImageMagick measures colour distance
+
+
+class Display:
+    """An Xvfb server of its own, on a display number it chooses."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.name = ":" + f.readline().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Picture:
+    """A screenshot, looked at through ImageMagick."""
+
+    def __init__(self, png):
+        self.png = png
+        size = magick("identify", "-format", "%w %h", png).split()
+        self.width, self.height = int(size[0]), int(size[1])
+
+    def mask(self, rgb):
+        """The arguments that make the pixels of `rgb` white and all others black."""
+        return [self.png, "-fuzz", FUZZ, "-fill", "black", "+opaque", "#%06X" % rgb, "-fill",
+                "white", "-opaque", "#%06X" % rgb]
+
+    def count(self, rgb):
+        return int(float(magick("convert", *self.mask(rgb), "-format", "%[fx:mean*w*h]",
+                                "info:")))
+
+    def box(self, rgb):
+        """The bounding box (left, top, right, bottom) of the pixels of colour `rgb`."""
+        geometry = magick("convert", *self.mask(rgb), "-format", "%@", "info:")  # WxH+X+Y
+        size, x, y = geometry.split("+")
+        w, h = (int(n) for n in size.split("x"))
+        return int(x), int(y), int(x) + w - 1, int(y) + h - 1
+
+    def row(self, y):
+        raw = subprocess.run(["convert", self.png, "-crop", "%dx1+0+%d" % (self.width, y),
+                              "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+        return [int.from_bytes(raw[i:i + 3], "big") for i in range(0, len(raw), 3)]
+
+    def colours(self):
+        raw = subprocess.run(["convert", self.png, "-unique-colors", "-depth", "8", "rgb:-"],
+                             check=True, capture_output=True).stdout
+        return {int.from_bytes(raw[i:i + 3], "big") for i in range(0, len(raw), 3)}
+
+
+def magick(*argv):
+    return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+
+
+def close(a, b):
+    return all(abs((a >> s & 0xFF) - (b >> s & 0xFF)) <= TOLERANCE for s in (16, 8, 0))
+
+
+def dark(p):
+    return all((p >> s & 0xFF) < 0x20 for s in (16, 8, 0))
+
+
+class Terminal:
+    """A terminal window running inside.py, which records the program's output and asks the
+    terminal's colours before and after it."""
+
+    def __init__(self, display, kind, program, cwd=None):
+        self.dir = tempfile.mkdtemp(prefix="zulk-realterm-")
+        self.display = display
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("COLORTERM", "TERM", "KITTY_WINDOW_ID", "TMUX")}
+        env["DISPLAY"] = display.name
+        command = ["python3", INSIDE, self.dir] + program
+        if kind == "kitty":
+            env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+            argv = ["kitty", "--config", "NONE", "-o", "initial_window_width=800", "-o",
+                    "initial_window_height=600", "-o", "remember_window_size=no"] + command
+        elif kind == "konsole":
+            env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
+            os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
+            env["QT_QPA_PLATFORM"] = "xcb"
+            argv = ["konsole", "--separate", "--nofork", "-p", "TerminalColumns=100", "-p",
+                    "TerminalRows=40", "-e"] + command
+        elif kind == "xterm-vt340":
+            argv = ["xterm", "-ti", "vt340", "-geometry", "100x40", "-xrm",
+                    "XTerm*numColorRegisters: 256", "-e"] + command
+        elif kind == "xterm-16":
+            argv = ["xterm", "-geometry", "100x40", "-xrm", "XTerm*directColor: false",
+                    "-e"] + command
+        else:
+            raise ValueError(kind)
+        self.kind = kind
+        self.log = open(os.path.join(self.dir, "terminal.log"), "w")
+        self.proc = subprocess.Popen(argv, env=env, cwd=cwd or self.dir, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        self.window = None
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def started(self, timeout=15.0):
+        """Whether the terminal came up and the program runs in it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                return False
+            if os.path.exists(self.path("started")):
+                self.window = self.find_window()
+                if self.window:
+                    return True
+            time.sleep(0.1)
+        return False
+
+    def find_window(self):
+        found = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid))
+        ids = found.split()
+        return ids[-1] if ids else None
+
+    def x(self, *argv):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(argv, env=env, capture_output=True, text=True).stdout
+
+    def shot(self, name):
+        png = self.path(name + ".png")
+        env = dict(os.environ, DISPLAY=self.display.name)
+        subprocess.run(["import", "-window", self.window, png], env=env, check=True,
+                       capture_output=True)
+        return png
+
+    def keys(self, *keys):
+        self.x("xdotool", "windowfocus", "--sync", self.window)
+        self.x("xdotool", "key", "--window", self.window, *keys)
+
+    def output_size(self):
+        try:
+            return os.path.getsize(self.path("typescript"))
+        except OSError:
+            return 0
+
+    def output(self):
+        with open(self.path("typescript"), "rb") as f:
+            return f.read()
+
+    def status(self, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path("status")):
+                with open(self.path("status")) as f:
+                    return int(f.read())
+            time.sleep(0.1)
+        raise AssertionError("the program did not end")
+
+    def palettes(self):
+        with open(self.path("palette_before")) as f:
+            before = f.read()
+        with open(self.path("palette_after")) as f:
+            after = f.read()
+        return before, after
+
+    def program_pid(self):
+        """The program's process, among the terminal's descendants."""
+        todo = [self.proc.pid]
+        while todo:
+            pid = todo.pop()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() in ("appgen", "viewer"):
+                        return pid
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    todo += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+        raise AssertionError("the program is not running")
+
+    def close(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        self.log.close()
+        if not os.environ.get("REALTERM_KEEP"):  # kept for a look at the screenshots
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class RealTerminals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [t for t in ("Xvfb", "xdotool", "import", "convert", "script")
+                   if shutil.which(t) is None]
+        if missing:
+            raise unittest.SkipTest("not installed: " + " ".join(missing))
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def terminal(self, kind, program, cwd=None):
+        if shutil.which(kind.split("-")[0]) is None:
+            self.skipTest(kind + " is not installed")
+        t = Terminal(self.display, kind, program, cwd)
+        self.addCleanup(t.close)
+        if not t.started():
+            with open(t.path("terminal.log")) as f:
+                log = f.read()[-600:]
+            print("\n%s cannot start here, skipped:\n%s" % (kind, log), file=sys.stderr)
+            self.skipTest(kind + " cannot start here")
+        return t
+
+    def wait_for_picture(self, t, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        n = 0
+        while time.monotonic() < deadline:
+            pic = Picture(t.shot("wait%d" % n))
+            n += 1
+            if pic.count(GREEN) > 2000:
+                return pic
+            time.sleep(0.2)
+        raise AssertionError("%s: the title never showed" % t.kind)
+
+    def check_title(self, kind):
+        t = self.terminal(kind, [APPGEN])
+        first = self.wait_for_picture(t)
+        green = first.count(GREEN)
+        size0, time0 = t.output_size(), time.monotonic()
+        shots = [t.shot("pulse%02d" % i) for i in range(20)]
+        size1, time1 = t.output_size(), time.monotonic()
+        rate = (size1 - size0) / (time1 - time0)
+        print("\n%s: %d bytes/s while the title pulses (%d bytes in %.1f s)"
+              % (kind, rate, size1 - size0, time1 - time0), file=sys.stderr)
+        distinct = set()
+        for i, png in enumerate(shots):
+            pic = Picture(png)
+            with open(png, "rb") as f:
+                distinct.add(hash(f.read()))
+            self.assertGreater(pic.count(GREEN), green * 0.9, "%s: shot %d lacks the logo"
+                               % (kind, i))
+            self.assertGreater(pic.count(LIGHT_BLUE), 1000, "%s: shot %d lacks the hatch"
+                               % (kind, i))
+            left, top, right, bottom = pic.box(GREEN)
+            # The logo spans x 40-590 of the 640: in the middle, left and right of it the
+            # terminal's black goes as far as the picture's margins.
+            row = pic.row((top + bottom) // 2)
+            x = left - 1
+            while x > 0 and dark(row[x]):
+                x -= 1
+            margin_left = left - x
+            x = right + 1
+            while x < pic.width - 1 and dark(row[x]):
+                x += 1
+            margin_right = x - right
+            self.assertLess(abs(margin_left - margin_right), pic.width * 0.05,
+                            "%s: shot %d off centre (%d, %d)" % (kind, i, margin_left,
+                                                                  margin_right))
+        self.assertGreater(len(distinct), 3, "%s: the ring does not move" % kind)
+        # Ended as SIGTERM ends it: the terminal's colours as they were.
+        os.kill(t.program_pid(), signal.SIGTERM)
+        self.assertEqual(t.status(), 128 + signal.SIGTERM)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "%s: the terminal's colours" % kind)
+        return t
+
+    def test_title_in_kitty(self):
+        t = self.check_title("kitty")
+        # kitty edits the picture it shows; nothing is deleted before the exit.
+        out = t.output()
+        self.assertIn(b"\x1b_Ga=f,", out)
+        last_frame = max(out.rfind(b"\x1b_Ga=T,"), out.rfind(b"\x1b_Ga=f,"))
+        self.assertGreater(out.find(b"\x1b_Ga=d"), last_frame, "an image deleted while shown")
+
+    def test_title_in_konsole(self):
+        t = self.check_title("konsole")
+        self.assertIn(b"\x1bP0;1q", t.output(), "sixels, konsole having no synchronized update")
+
+    def test_title_in_xterm_as_vt340(self):
+        t = self.check_title("xterm-vt340")
+        self.assertIn(b"\x1bP0;1q", t.output())
+
+    def test_viewer_text_in_the_vga_colours_with_16_colours(self):
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        art = b"".join(b"\x1b[%d;%dm\xdb\xdb\xdb\xdb" % (bright, 30 + c)
+                       for bright in (0, 1) for c in range(8)) + b"\x1b[0m\r\n"
+        with open(os.path.join(folder, "COLOURS.ANS"), "wb") as f:
+            f.write(art * 3)
+        t = self.terminal("xterm-16", [VIEWER], cwd=folder)
+        before = t.path("palette_before")
+        with open(before) as f:
+            self.assertEqual(len(f.read().splitlines()), 16, "xterm answers OSC 4")
+        time.sleep(3)  # the title's wipe
+        t.keys("Return")
+        deadline = time.monotonic() + 10
+        missing = VGA
+        while missing and time.monotonic() < deadline:
+            pic = Picture(t.shot("colours"))
+            present = set()
+            for p in pic.colours():
+                for c in VGA:
+                    if close(p, c):
+                        present.add(c)
+            missing = [c for c in VGA if c not in present]
+            time.sleep(0.3)
+        self.assertEqual(["%06X" % c for c in missing], [], "VGA colours not shown")
+        self.assertIn(b"\x1b]4;0;rgb:00/00/00", t.output(), "the palette set")
+        t.keys("Escape")
+        time.sleep(1)
+        t.keys("Escape")
+        self.assertEqual(t.status(), 0)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "the terminal's colours given back")
+        self.assertIn(b"\x1b]104\x1b\\", t.output())
+
+    def test_the_palette_is_given_back_after_a_crash(self):
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "ONE.ANS"), "wb") as f:
+            f.write(b"\x1b[1;33mone\r\n")
+        t = self.terminal("xterm-16", [VIEWER], cwd=folder)
+        deadline = time.monotonic() + 10
+        while b"\x1b]4;0;rgb:00/00/00" not in t.output() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertIn(b"\x1b]4;0;rgb:00/00/00", t.output(), "the palette set")
+        os.kill(t.program_pid(), signal.SIGSEGV)
+        self.assertEqual(t.status(), 128 + signal.SIGSEGV)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "the terminal's colours given back")
+
+
+if __name__ == "__main__":
+    APPGEN, VIEWER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
