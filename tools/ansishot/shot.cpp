@@ -30,18 +30,10 @@ struct Fd {
   }
 };
 
-// What the entry below works on: pc::run takes a plain function.
-struct Job {
-  std::string path;  // what the renderer opens
-  const ShotOptions* options;
-  RowSink* sink;
-  bool opened;
-};
-Job job;
-
-void take_screen() {
-  const ShotOptions& options = *job.options;
-  RowSink& sink = *job.sink;
+// Draws the file at `path` with the viewer's renderer as the viewer does (delay 0, no paging
+// pause) and hands the rows to `sink`: those scrolled off the top first, if asked, then the
+// screen. False when the renderer could not open the file.
+bool take_screen(const std::string& path, const ShotOptions& options, RowSink& sink) {
   pc::Video& video = pc::machine().video;
   if (options.rows == 50) video.set_mode(pc::mode_text80x50);
   sink.begin(video.char_height());
@@ -51,9 +43,8 @@ void take_screen() {
   viewer::botline = static_cast<std::int16_t>(video.rows() - 1);
   viewer::status = options.mono ? viewer::opt_monoc : 0;
   viewer::msdelay = 0;
-  const int f = pc::dos::open_read(job.path.c_str());
-  job.opened = f > 0;
-  if (job.opened) {
+  const int f = pc::dos::open_read(path.c_str());
+  if (f > 0) {
     viewer::paint(f);
     pc::dos::close(f);
   }
@@ -61,6 +52,7 @@ void take_screen() {
 
   const std::uint8_t* screen = video.page(0);
   for (int r = 0; r < video.rows(); ++r) sink.row(screen + r * row_bytes);
+  return f > 0;
 }
 
 // A copy of the first `bytes` bytes of `from` in an unnamed temporary file.
@@ -123,11 +115,12 @@ bool shoot(const std::string& path, const ShotOptions& options, RowSink& sink, s
     }
   }
   // The renderer opens the file the way a DOS program does; it is given this very file.
-  job = Job{"/proc/self/fd/" + std::to_string(art.fd >= 0 ? art.fd : file.fd), &options, &sink,
-            false};
+  const std::string opened_as = "/proc/self/fd/" + std::to_string(art.fd >= 0 ? art.fd : file.fd);
+  bool opened = false;
   pc::HeadlessHost host;
-  const int status = pc::run(take_screen, host, "ansishot");
-  if (!job.opened) {
+  const int status =
+      pc::run([&] { opened = take_screen(opened_as, options, sink); }, host, "ansishot");
+  if (!opened) {
     error = path + ": the renderer could not open it";
     return false;
   }
