@@ -32,13 +32,13 @@ class Run : public InFolder {
 };
 
 TEST_F(Run, FromTheSlideOutToTheSlideBack) {
-  static std::vector<std::uint8_t> dos;
+  std::vector<std::uint8_t> dos;
   typist.key(pc::key::from_ascii('x'));  // ends the title
   for (int i = 0; i < 11; ++i) typist.line("a" + std::to_string(i));
   typist.line("run.ans");
   typist.key(pc::key::esc);  // ends the advertisement
   const int status = pc::run(
-      [] {
+      [&] {
         dos_screen();
         dos = text_page();
         appgen::main();
@@ -90,7 +90,7 @@ TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
   };
   typist.key(pc::key::f10);
   const int status = pc::run(
-      [] {
+      [&] {
         dos_screen();
         appgen::main();
       },

@@ -67,10 +67,10 @@ class Slides : public ::testing::Test {
 };
 
 TEST_F(Slides, OutMovesTheDosScreenDownARowAFrameAndInBringsItBack) {
-  static std::vector<std::uint8_t> dos;
+  std::vector<std::uint8_t> dos;
   cursor_row = 6;
   const int status = pc::run(
-      [] {
+      [&] {
         dos_screen();
         dos = dos_rows();
         appgen::slidescr(1);
@@ -110,10 +110,10 @@ TEST_F(Slides, OutMovesTheDosScreenDownARowAFrameAndInBringsItBack) {
 }
 
 TEST_F(Slides, ATallerDosScreenSlidesItsTopRowsAndACursorBelowThemStaysHome) {
-  static std::vector<std::uint8_t> top25;
+  std::vector<std::uint8_t> top25;
   cursor_row = 40;
   const int status = pc::run(
-      [] {
+      [&] {
         pc::machine().video.set_mode(pc::mode_text80x50);
         dos_screen();
         top25 = dos_rows();
@@ -131,7 +131,7 @@ TEST_F(Slides, ATallerDosScreenSlidesItsTopRowsAndACursorBelowThemStaysHome) {
 
 TEST_F(Slides, OtherDirectionsDoNothing) {
   ASSERT_EQ(pc::run(
-                [] {
+                [&] {
                   appgen::slidescr(0);
                   appgen::slidescr(3);
                   appgen::slidescr(-1);
@@ -152,7 +152,7 @@ TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
   const std::size_t black =
       static_cast<std::size_t>(std::find(colours.begin(), colours.end(), 0) - colours.begin());
   ASSERT_LT(black, colours.size());
-  static std::size_t count;
+  std::size_t count;
   count = std::max<std::size_t>(30, black + 2);
 
   struct Pass {
@@ -160,7 +160,7 @@ TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
     std::string prompt, credit;
     std::vector<std::uint8_t> attrs;
   };
-  static std::vector<Pass> passes;
+  std::vector<Pass> passes;
   passes.clear();
   host.hook_interval = 0ns;
   host.on_wait = [&] {
@@ -170,9 +170,9 @@ TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
     passes.push_back(p);
     if (passes.size() == count) host.press(pc::key::f1);  // an extended key ends it, whole
   };
-  static bool left_over = true;
+  bool left_over = true;
   const int status = pc::run(
-      [] {
+      [&] {
         pc::textmode(pc::c4350);
         pc::textcolor(15);
         pc::window(11, 6, 68, 22);
@@ -229,8 +229,8 @@ class Pulse : public ::testing::Test {
 };
 
 TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
-  static std::vector<int> radii;
-  static std::vector<std::array<int, 3>> ring;  // on row 300: pixels at r, r+1, r+2 (or r-2)
+  std::vector<int> radii;
+  std::vector<std::array<int, 3>> ring;  // on row 300: pixels at r, r+1, r+2 (or r-2)
   radii.clear();
   ring.clear();
   host.hook_interval = 0ns;
@@ -241,9 +241,9 @@ TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
                     pc::getpixel(300 + appgen::r + 2, 300)});
     if (radii.size() == 99 + 74 + 74 + 74 + 30) host.press(pc::key::from_ascii(' '));
   };
-  static bool left_over = true;
+  bool left_over = true;
   ASSERT_EQ(pc::run(
-                [] {
+                [&] {
                   open_graphics();
                   appgen::pulse();
                   left_over = pc::kbhit();
@@ -270,8 +270,8 @@ TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
 }
 
 TEST_F(Pulse, AKeyWhileGrowingEndsItAfterTheStep) {
-  static int at_key = 0;
-  static int grow_polls = 0;
+  int at_key = 0;
+  int grow_polls = 0;
   grow_polls = 0;
   host.hook_interval = 0ns;
   host.on_wait = [&] {
@@ -282,7 +282,7 @@ TEST_F(Pulse, AKeyWhileGrowingEndsItAfterTheStep) {
     }
   };
   ASSERT_EQ(pc::run(
-                [] {
+                [&] {
                   open_graphics();
                   appgen::pulse();
                 },
@@ -298,9 +298,9 @@ TEST_F(Pulse, AKeyWhileGrowingEndsItAfterTheStep) {
 
 TEST_F(Pulse, AKeyBeforeItStartsEndsItAtOnceWithNothingDrawn) {
   host.press(pc::key::from_ascii('q'));
-  static bool left_over = true;
+  bool left_over = true;
   ASSERT_EQ(pc::run(
-                [] {
+                [&] {
                   open_graphics();
                   appgen::pulse();
                   left_over = pc::kbhit();
@@ -318,7 +318,7 @@ class TitlePicture : public ::testing::Test {
   static void SetUpTestSuite() {
     static pc::HeadlessHost host;
     ASSERT_EQ(pc::run(
-                  [] {
+                  [&] {
                     open_graphics();
                     appgen::drawcredit();
                     appgen::drawlogo();
