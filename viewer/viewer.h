@@ -40,7 +40,6 @@ extern const std::uint8_t dcolor[4];
 // the heap, and each record points to its own. The list shows what of a name fits.
 struct filerec {
   char* fn;
-  char msg[22];  // reserved
 };
 
 // Text output through the video BIOS.
