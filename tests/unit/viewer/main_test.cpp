@@ -240,7 +240,7 @@ TEST_F(MainTest, TenThousandFilesAreAllListedWithinTheHeap) {
 TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
   make_files(3);
   const int status = run({}, [] {
-    pc::heap().set_budget(100);
+    pc::heap().set_budget(40);
     viewer::main();
   });
   EXPECT_EQ(status, 255);
