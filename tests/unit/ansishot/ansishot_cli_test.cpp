@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,12 +111,6 @@ std::set<std::string> files_under(const fs::path& dir) {
 
 class AnsishotCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ansishot_cli_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   Result run(const std::vector<std::string>& args, const std::string& before = "") {
     std::string command = before + quoted(ANSISHOT_BIN);
@@ -135,7 +131,8 @@ class AnsishotCli : public ::testing::Test {
     return p;
   }
 
-  fs::path dir_;
+  TempDir temp;
+  const fs::path& dir_ = temp.path();
 };
 
 TEST_F(AnsishotCli, HelpVersionAndUnknownOptions) {
