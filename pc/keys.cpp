@@ -1,5 +1,6 @@
 #include "pc/keys.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pc::key {
@@ -44,11 +45,44 @@ constexpr auto scan_table = make_scan_table();
 
 }  // namespace
 
-std::uint16_t function_key(int n) {
-  if (n >= 1 && n <= 10) return static_cast<std::uint16_t>((0x3A + n) << 8);
-  if (n == 11) return f11;
-  if (n == 12) return f12;
-  return 0;
+std::uint16_t function_key(int n, Modifiers m) {
+  // BIOS scan codes of F1..F12 alone and with Shift, Ctrl, Alt.
+  static constexpr std::array<std::uint8_t, 12> plain = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
+                                                         0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
+  static constexpr std::array<std::uint8_t, 12> shift = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+                                                         0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
+  static constexpr std::array<std::uint8_t, 12> ctrl = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
+                                                        0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
+  static constexpr std::array<std::uint8_t, 12> alt = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
+                                                       0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+  if (n < 1 || n > 12) return 0;
+  const auto i = static_cast<std::size_t>(n - 1);
+  const auto& scans = m.alt ? alt : m.ctrl ? ctrl : m.shift ? shift : plain;
+  return static_cast<std::uint16_t>(scans[i] << 8);
+}
+
+std::uint16_t cursor_key(std::uint16_t key_word, Modifiers m) {
+  // Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del alone, with Ctrl and with Alt.
+  static constexpr std::array<std::uint8_t, 10> plain = {0x47, 0x48, 0x49, 0x4B, 0x4D,
+                                                         0x4F, 0x50, 0x51, 0x52, 0x53};
+  static constexpr std::array<std::uint8_t, 10> ctrl = {0x77, 0x8D, 0x84, 0x73, 0x74,
+                                                        0x75, 0x91, 0x76, 0x92, 0x93};
+  static constexpr std::array<std::uint8_t, 10> alt = {0x97, 0x98, 0x99, 0x9B, 0x9D,
+                                                       0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
+  const auto at = std::find(plain.begin(), plain.end(), key_word >> 8);
+  if (at == plain.end() || (key_word & 0xFF) != 0) return key_word;
+  const auto i = static_cast<std::size_t>(at - plain.begin());
+  const auto& scans = m.alt ? alt : m.ctrl ? ctrl : plain;
+  return static_cast<std::uint16_t>(scans[i] << 8);
+}
+
+std::uint16_t alt(char c) {
+  if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
+  if (c == '0') return 0x8100;
+  if (c == '-') return 0x8200;
+  if (c == '=') return 0x8300;
+  if (c < 0x20 || c >= 0x7F) return 0;
+  return static_cast<std::uint16_t>(from_ascii(static_cast<std::uint8_t>(c)) & 0xFF00);
 }
 
 std::uint16_t from_ascii(std::uint8_t ch) {

@@ -37,8 +37,26 @@ inline constexpr std::uint16_t page_down = 0x5100;
 inline constexpr std::uint16_t insert = 0x5200;
 inline constexpr std::uint16_t del = 0x5300;
 
-// F1..F12 by number (1..12).
-std::uint16_t function_key(int n);
+// Shift, Ctrl and Alt as they are held with a key. Where several are, the BIOS gives Alt's
+// key word, else Ctrl's, else Shift's.
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// F1..F12 by number (1..12), alone or with a modifier; 0 for another number.
+std::uint16_t function_key(int n, Modifiers m = {});
+
+// A key of the cursor block (home, up, page_up, left, right, end, down, page_down, insert,
+// del above) with a modifier: Shift gives the same word as the key alone. Another word comes
+// back unchanged.
+std::uint16_t cursor_key(std::uint16_t key_word, Modifiers m = {});
+
+// Alt with the key that types ASCII character `c` (unshifted): the key's scan code and no
+// character, the digit row and the two keys after it with scan codes of their own; 0 where no
+// key types `c`.
+std::uint16_t alt(char c);
 
 // The key word of the key that types ASCII byte `ch` (shifted where it needs Shift; control
 // bytes 01h..1Ah as Ctrl+letter, 08h Backspace, 09h Tab, 0Dh Enter, 1Bh Esc). Bytes that no key

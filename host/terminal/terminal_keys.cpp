@@ -19,27 +19,13 @@ std::uint16_t word(int scan, int ch = 0) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }
 
-// BIOS scan codes of F1..F12 alone and with Shift, Ctrl, Alt.
-constexpr std::array<std::uint8_t, 12> f_plain = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                                  0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
-constexpr std::array<std::uint8_t, 12> f_shift = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-                                                  0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
-constexpr std::array<std::uint8_t, 12> f_ctrl = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
-                                                 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
-constexpr std::array<std::uint8_t, 12> f_alt = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
-
-// The cursor block, alone (Shift gives the same), with Ctrl and with Alt.
-enum Cursor { home, up, page_up, left, right, end, down, page_down, insert, del, cursor_keys };
-constexpr std::array<std::uint8_t, cursor_keys> c_plain = {0x47, 0x48, 0x49, 0x4B, 0x4D,
-                                                           0x4F, 0x50, 0x51, 0x52, 0x53};
-constexpr std::array<std::uint8_t, cursor_keys> c_ctrl = {0x77, 0x8D, 0x84, 0x73, 0x74,
-                                                          0x75, 0x91, 0x76, 0x92, 0x93};
-constexpr std::array<std::uint8_t, cursor_keys> c_alt = {0x97, 0x98, 0x99, 0x9B, 0x9D,
-                                                         0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
-
 bool has(int modifiers, int m) {
   return (modifiers & m) != 0;
+}
+
+key::Modifiers modifiers_of(int modifiers) {
+  return {has(modifiers, TERMKEY_KEYMOD_SHIFT), has(modifiers, TERMKEY_KEYMOD_CTRL),
+          has(modifiers, TERMKEY_KEYMOD_ALT)};
 }
 
 std::uint16_t function_word(int n, int modifiers) {
@@ -48,30 +34,16 @@ std::uint16_t function_word(int n, int modifiers) {
     n -= 10;
     modifiers |= TERMKEY_KEYMOD_SHIFT;
   }
-  if (n < 1 || n > 12) return 0;
-  const auto i = static_cast<std::size_t>(n - 1);
-  if (has(modifiers, TERMKEY_KEYMOD_ALT)) return word(f_alt[i]);
-  if (has(modifiers, TERMKEY_KEYMOD_CTRL)) return word(f_ctrl[i]);
-  if (has(modifiers, TERMKEY_KEYMOD_SHIFT)) return word(f_shift[i]);
-  return word(f_plain[i]);
+  return key::function_key(n, modifiers_of(modifiers));
 }
 
-std::uint16_t cursor_word(Cursor c, int modifiers) {
-  const auto i = static_cast<std::size_t>(c);
-  if (has(modifiers, TERMKEY_KEYMOD_ALT)) return word(c_alt[i]);
-  if (has(modifiers, TERMKEY_KEYMOD_CTRL)) return word(c_ctrl[i]);
-  return word(c_plain[i]);
+std::uint16_t cursor_word(std::uint16_t plain, int modifiers) {
+  return key::cursor_key(plain, modifiers_of(modifiers));
 }
 
 // Alt with a character key: the key's scan code and no character, as the BIOS gives it.
 std::uint16_t alt_word(long cp) {
-  if (cp >= '1' && cp <= '9') return word(0x78 + static_cast<int>(cp - '1'));
-  if (cp == '0') return word(0x81);
-  if (cp == '-') return word(0x82);
-  if (cp == '=') return word(0x83);
-  if (cp < 0x20 || cp >= 0x7F) return 0;
-  const int scan = key::from_ascii(static_cast<std::uint8_t>(cp)) >> 8;
-  return scan == 0 ? 0 : word(scan);
+  return cp >= 0x20 && cp < 0x7F ? key::alt(static_cast<char>(cp)) : 0;
 }
 
 std::uint16_t unicode_word(long cp, int modifiers) {
@@ -115,27 +87,27 @@ std::uint16_t keysym_word(TermKeySym sym, int modifiers) {
     case TERMKEY_SYM_SPACE:
       return key::space;
     case TERMKEY_SYM_UP:
-      return cursor_word(up, modifiers);
+      return cursor_word(key::up, modifiers);
     case TERMKEY_SYM_DOWN:
-      return cursor_word(down, modifiers);
+      return cursor_word(key::down, modifiers);
     case TERMKEY_SYM_LEFT:
-      return cursor_word(left, modifiers);
+      return cursor_word(key::left, modifiers);
     case TERMKEY_SYM_RIGHT:
-      return cursor_word(right, modifiers);
+      return cursor_word(key::right, modifiers);
     case TERMKEY_SYM_HOME:
     case TERMKEY_SYM_FIND:  // the VT220's Find, where its Home is
-      return cursor_word(home, modifiers);
+      return cursor_word(key::home, modifiers);
     case TERMKEY_SYM_END:
     case TERMKEY_SYM_SELECT:  // the VT220's Select, where its End is
-      return cursor_word(end, modifiers);
+      return cursor_word(key::end, modifiers);
     case TERMKEY_SYM_PAGEUP:
-      return cursor_word(page_up, modifiers);
+      return cursor_word(key::page_up, modifiers);
     case TERMKEY_SYM_PAGEDOWN:
-      return cursor_word(page_down, modifiers);
+      return cursor_word(key::page_down, modifiers);
     case TERMKEY_SYM_INSERT:
-      return cursor_word(insert, modifiers);
+      return cursor_word(key::insert, modifiers);
     case TERMKEY_SYM_DELETE:
-      return cursor_word(del, modifiers);
+      return cursor_word(key::del, modifiers);
     default:
       return 0;
   }
@@ -151,13 +123,13 @@ std::uint16_t rxvt_word(TermKey* tk, const TermKeyKey& k) {
   if (nargs == 0 || (nargs == 1 && args[0] == -1)) {
     switch (cmd) {
       case 'a':
-        return cursor_word(up, 0);
+        return cursor_word(key::up, 0);
       case 'b':
-        return cursor_word(down, 0);
+        return cursor_word(key::down, 0);
       case 'c':
-        return cursor_word(right, 0);
+        return cursor_word(key::right, 0);
       case 'd':
-        return cursor_word(left, 0);
+        return cursor_word(key::left, 0);
       default:
         return 0;
     }
@@ -168,17 +140,17 @@ std::uint16_t rxvt_word(TermKey* tk, const TermKeyKey& k) {
   if (modifiers < 0 || nargs != 1) return 0;
   switch (args[0]) {
     case 2:
-      return cursor_word(insert, modifiers);
+      return cursor_word(key::insert, modifiers);
     case 3:
-      return cursor_word(del, modifiers);
+      return cursor_word(key::del, modifiers);
     case 5:
-      return cursor_word(page_up, modifiers);
+      return cursor_word(key::page_up, modifiers);
     case 6:
-      return cursor_word(page_down, modifiers);
+      return cursor_word(key::page_down, modifiers);
     case 7:
-      return cursor_word(home, modifiers);
+      return cursor_word(key::home, modifiers);
     case 8:
-      return cursor_word(end, modifiers);
+      return cursor_word(key::end, modifiers);
     default:
       break;
   }

@@ -13,46 +13,10 @@ std::uint16_t word(int scan, int ch = 0) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }
 
-// BIOS scan codes of F1..F12 alone and with Shift, Ctrl, Alt.
-constexpr std::array<std::uint8_t, 12> f_plain = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                                  0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
-constexpr std::array<std::uint8_t, 12> f_shift = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-                                                  0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
-constexpr std::array<std::uint8_t, 12> f_ctrl = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
-                                                 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
-constexpr std::array<std::uint8_t, 12> f_alt = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
-
-// The cursor block, alone (Shift gives the same), with Ctrl and with Alt.
-enum Cursor { home, up, page_up, left, right, end, down, page_down, insert, del, cursor_keys };
-constexpr std::array<std::uint8_t, cursor_keys> c_plain = {0x47, 0x48, 0x49, 0x4B, 0x4D,
-                                                           0x4F, 0x50, 0x51, 0x52, 0x53};
-constexpr std::array<std::uint8_t, cursor_keys> c_ctrl = {0x77, 0x8D, 0x84, 0x73, 0x74,
-                                                          0x75, 0x91, 0x76, 0x92, 0x93};
-constexpr std::array<std::uint8_t, cursor_keys> c_alt = {0x97, 0x98, 0x99, 0x9B, 0x9D,
-                                                         0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
-
-struct Mods {
-  bool shift, ctrl, alt;
-};
+using Mods = key::Modifiers;
 
 Mods mods_of(std::uint16_t m) {
   return {(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0};
-}
-
-std::uint16_t function_word(int n, Mods m) {
-  const auto i = static_cast<std::size_t>(n - 1);
-  if (m.alt) return word(f_alt[i]);
-  if (m.ctrl) return word(f_ctrl[i]);
-  if (m.shift) return word(f_shift[i]);
-  return word(f_plain[i]);
-}
-
-std::uint16_t cursor_word(Cursor c, Mods m) {
-  const auto i = static_cast<std::size_t>(c);
-  if (m.alt) return word(c_alt[i]);
-  if (m.ctrl) return word(c_ctrl[i]);
-  return word(c_plain[i]);
 }
 
 // What the character key at `scancode` types on a US keyboard, without and with Shift;
@@ -103,16 +67,6 @@ UsChar us_char(SDL_Scancode scancode) {
   }
 }
 
-// Alt with a character key: the key's scan code and no character; the digit row and its two
-// keys after it have scan codes of their own.
-std::uint16_t alt_word(char c) {
-  if (c >= '1' && c <= '9') return word(0x78 + (c - '1'));
-  if (c == '0') return word(0x81);
-  if (c == '-') return word(0x82);
-  if (c == '=') return word(0x83);
-  return word(key::from_ascii(static_cast<std::uint8_t>(c)) >> 8);
-}
-
 // Ctrl with a character key: the letters' control codes, and the few other keys that have
 // one (Ctrl+2 is NUL, Ctrl+6 RS, Ctrl+- US, Ctrl+[ ESC, Ctrl+\ FS, Ctrl+] GS). 0 for the rest.
 std::uint16_t ctrl_word(char c) {
@@ -143,7 +97,7 @@ std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16
   const Mods m = mods_of(modifiers);
   // A key of another layout that types a letter beyond ASCII: its typed text is the key.
   if (!m.ctrl && !m.alt && (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x80) return 0;
-  if (m.alt) return us.plain == ' ' ? word(0x39) : alt_word(us.plain);
+  if (m.alt) return us.plain == ' ' ? word(0x39) : key::alt(us.plain);
   if (m.ctrl) return ctrl_word(us.plain);
   bool shifted = m.shift;
   if ((modifiers & KMOD_CAPS) != 0 && us.plain >= 'a' && us.plain <= 'z') shifted = !shifted;
@@ -157,22 +111,27 @@ std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
   const bool num = (modifiers & KMOD_NUM) != 0 && !m.shift;
   struct Pad {
     SDL_Keycode key;
-    Cursor cursor;  // cursor_keys: none
+    std::uint16_t cursor;  // the cursor key it is without Num Lock; 0: none
     std::uint8_t scan;
     char ch;
   };
   static constexpr Pad pad[] = {
-      {SDLK_KP_7, home, 0x47, '7'},        {SDLK_KP_8, up, 0x48, '8'},
-      {SDLK_KP_9, page_up, 0x49, '9'},     {SDLK_KP_4, left, 0x4B, '4'},
-      {SDLK_KP_5, cursor_keys, 0x4C, '5'}, {SDLK_KP_6, right, 0x4D, '6'},
-      {SDLK_KP_1, end, 0x4F, '1'},         {SDLK_KP_2, down, 0x50, '2'},
-      {SDLK_KP_3, page_down, 0x51, '3'},   {SDLK_KP_0, insert, 0x52, '0'},
-      {SDLK_KP_PERIOD, del, 0x53, '.'},
+      {SDLK_KP_7, key::home, 0x47, '7'},
+      {SDLK_KP_8, key::up, 0x48, '8'},
+      {SDLK_KP_9, key::page_up, 0x49, '9'},
+      {SDLK_KP_4, key::left, 0x4B, '4'},
+      {SDLK_KP_5, 0, 0x4C, '5'},
+      {SDLK_KP_6, key::right, 0x4D, '6'},
+      {SDLK_KP_1, key::end, 0x4F, '1'},
+      {SDLK_KP_2, key::down, 0x50, '2'},
+      {SDLK_KP_3, key::page_down, 0x51, '3'},
+      {SDLK_KP_0, key::insert, 0x52, '0'},
+      {SDLK_KP_PERIOD, key::del, 0x53, '.'},
   };
   for (const Pad& p : pad) {
     if (p.key != key) continue;
     if (num && !m.ctrl && !m.alt) return word(p.scan, p.ch);
-    return p.cursor == cursor_keys ? 0 : cursor_word(p.cursor, m);
+    return p.cursor == 0 ? 0 : key::cursor_key(p.cursor, m);
   }
   switch (key) {
     case SDLK_KP_ENTER:
@@ -194,7 +153,7 @@ std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
 
 std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
   const Mods m = mods_of(modifiers);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return function_word(key - SDLK_F1 + 1, m);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return key::function_key(key - SDLK_F1 + 1, m);
   switch (key) {
     case SDLK_ESCAPE:
       return m.alt ? word(0x01) : key::esc;
@@ -206,25 +165,25 @@ std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint1
       if (m.shift) return key::shift_tab;
       return m.alt ? word(0xA5) : m.ctrl ? word(0x94) : key::tab;
     case SDLK_UP:
-      return cursor_word(up, m);
+      return key::cursor_key(key::up, m);
     case SDLK_DOWN:
-      return cursor_word(down, m);
+      return key::cursor_key(key::down, m);
     case SDLK_LEFT:
-      return cursor_word(left, m);
+      return key::cursor_key(key::left, m);
     case SDLK_RIGHT:
-      return cursor_word(right, m);
+      return key::cursor_key(key::right, m);
     case SDLK_HOME:
-      return cursor_word(home, m);
+      return key::cursor_key(key::home, m);
     case SDLK_END:
-      return cursor_word(end, m);
+      return key::cursor_key(key::end, m);
     case SDLK_PAGEUP:
-      return cursor_word(page_up, m);
+      return key::cursor_key(key::page_up, m);
     case SDLK_PAGEDOWN:
-      return cursor_word(page_down, m);
+      return key::cursor_key(key::page_down, m);
     case SDLK_INSERT:
-      return cursor_word(insert, m);
+      return key::cursor_key(key::insert, m);
     case SDLK_DELETE:
-      return cursor_word(del, m);
+      return key::cursor_key(key::del, m);
     default:
       break;
   }

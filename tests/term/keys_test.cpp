@@ -329,8 +329,8 @@ const char* const replies[] = {
     "\x1B^privacy message\x1B\\",            // PM
     "\x1BXstart of string\x1B\\",            // SOS
     "\x9B?62;4c",                            // 8-bit CSI
-    "\x9D"
-    "11;rgb:0/0/0\x07",  // 8-bit OSC
+    ("\x9D"
+     "11;rgb:0/0/0\x07"),  // 8-bit OSC (split so that \x9D ends before the 1)
 };
 
 TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
