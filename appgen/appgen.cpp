@@ -29,7 +29,7 @@ void discardkey() {
 
 // Standard input is a file (redirected), not the console, and it has been read to its end:
 // no other answer can come. Asked of DOS: device information, then input status, of handle 0.
-bool input_ended() {
+bool stdin_at_end() {
   Regs regs;
   regs.set_ax(0x4400);
   regs.set_bx(0);
@@ -245,7 +245,7 @@ void appform() {
       // Nothing was written: say so above the prompt and ask for another name. Once the input
       // has ended no other name can come.
       accepted = false;
-      if (input_ended()) {
+      if (stdin_at_end()) {
         cprintf("     No application written: cannot save as \"%s\".", fname);
         pc::exit(1, "no application written: the input ended before a name it could be saved as");
       }

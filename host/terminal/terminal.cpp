@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include "host/terminal/terminal_probe.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
-#include "host/terminal/terminal_probe.h"
 
 namespace pc {
 
@@ -28,8 +28,6 @@ constexpr std::chrono::nanoseconds blink_half_period = std::chrono::nanoseconds(
 constexpr std::chrono::nanoseconds pixel_frame_interval = 100ms;
 constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseconds(1s) / 15;
 // The terminal is looked at about this often while the program tests for keys.
-constexpr std::chrono::nanoseconds look_interval = 1ms;
-constexpr std::uint32_t max_stride = 1u << 16;
 // How long a frame waits for the terminal to answer the status request after the one before
 // it; past that the host paints again (a terminal that stopped answering, or a frame larger
 // than the link carries in that time).
@@ -165,24 +163,13 @@ std::chrono::nanoseconds TerminalHost::now() {
 }
 
 void TerminalHost::poll_input() {
-  // The keyboard asks again only after `stride_` more key tests; the stride follows how often
-  // the program tests, so that the terminal is looked at about once a millisecond.
   const auto t = now();
-  const auto elapsed = t - last_service_;
-  if (elapsed < look_interval / 2) {
-    stride_ = std::min(stride_ * 2, max_stride);
-    machine_->keyboard.set_poll_stride(stride_);
-    return;
-  }
-  if (elapsed > 2 * look_interval)
-    stride_ = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(stride_ * (look_interval / 1.0ns) / (elapsed / 1.0ns)));
-  machine_->keyboard.set_poll_stride(stride_);
+  if (!pacer_.look_now(t, machine_->keyboard)) return;
   service(t);
 }
 
 void TerminalHost::service(std::chrono::nanoseconds t) {
-  last_service_ = t;
+  pacer_.looked(t);
   if (!unsent_.empty()) flush_unsent();
   if (const int sig = TerminalSession::ending_signal()) {
     ended_by_signal_ = true;

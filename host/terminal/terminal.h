@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/terminal_charset.h"
@@ -109,10 +110,7 @@ class TerminalHost : public Host {
   std::unique_ptr<GraphicsEncoder> graphics_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 
-  // Key tests between two looks at the terminal, adjusted so that they come about once a
-  // millisecond however fast the program tests.
-  std::uint32_t stride_ = 1;
-  std::chrono::nanoseconds last_service_{0};
+  LookPacer pacer_;
 
   int columns_ = 80;
   int rows_ = 25;

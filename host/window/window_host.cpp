@@ -11,12 +11,12 @@
 #include <string_view>
 #include <thread>
 
-#include "pc/machine.h"
-#include "pc/program_exit.h"
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/terminal_presenter.h"
 #include "host/window/window_keys.h"
 #include "host/window/window_x11.h"
+#include "pc/machine.h"
+#include "pc/program_exit.h"
 
 namespace pc {
 
@@ -30,8 +30,6 @@ constexpr std::chrono::nanoseconds frame_interval =
 // The cursor blinks at 8 VGA frames on and 8 off, characters at 16 and 16: the picture can
 // change by itself every 8 frames.
 constexpr std::uint64_t phase_frames = 8;
-constexpr std::chrono::nanoseconds look_interval = 1ms;
-constexpr std::uint32_t max_stride = 1u << 16;
 // With the keyboard redirected its input is looked at this often while the program waits.
 constexpr std::chrono::nanoseconds redirected_look = 10ms;
 
@@ -200,24 +198,13 @@ std::chrono::nanoseconds WindowHost::now() {
 }
 
 void WindowHost::poll_input() {
-  // The keyboard asks again only after `stride_` more key tests; the stride follows how often
-  // the program tests, so that the window is looked at about once a millisecond.
   const auto t = now();
-  const auto elapsed = t - last_service_;
-  if (elapsed < look_interval / 2) {
-    stride_ = std::min(stride_ * 2, max_stride);
-    machine_->keyboard.set_poll_stride(stride_);
-    return;
-  }
-  if (elapsed > 2 * look_interval)
-    stride_ = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(stride_ * (look_interval / 1.0ns) / (elapsed / 1.0ns)));
-  machine_->keyboard.set_poll_stride(stride_);
+  if (!pacer_.look_now(t, machine_->keyboard)) return;
   service(t);
 }
 
 void WindowHost::service(std::chrono::nanoseconds t) {
-  last_service_ = t;
+  pacer_.looked(t);
   read_events();
   if (redirected_ && !redirected_->ended()) redirected_->poll(machine_->keyboard);
   present(t, false);

@@ -13,6 +13,7 @@
 
 #include "pc/vga_raster.h"
 #include "pc/host.h"
+#include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/window/window_picture.h"
 
@@ -101,10 +102,7 @@ class WindowHost : public Host {
   std::optional<RedirectedInput> redirected_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 
-  // Key tests between two looks at the window, adjusted so that they come about once a
-  // millisecond however fast the program tests.
-  std::uint32_t stride_ = 1;
-  std::chrono::nanoseconds last_service_{0};
+  LookPacer pacer_;
 
   // What the picture on screen was made from.
   struct Shown {

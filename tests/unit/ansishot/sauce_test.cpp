@@ -8,7 +8,7 @@
 
 namespace {
 
-struct RecordSpec {
+struct RecordFields {
   const char* id = "SAUCE";
   std::string title = "Night Owl";
   std::uint32_t file_size = 3;
@@ -17,23 +17,23 @@ struct RecordSpec {
   std::string date = "19960214";
 };
 
-std::string record(const RecordSpec& spec) {
+std::string record(const RecordFields& fields) {
   std::string r(128, '\0');
-  std::memcpy(r.data(), spec.id, 5);
+  std::memcpy(r.data(), fields.id, 5);
   std::memcpy(r.data() + 5, "00", 2);
-  std::string title = spec.title;
+  std::string title = fields.title;
   title.resize(35, ' ');
   r.replace(7, 35, title);
   r.replace(42, 20, std::string("Artist") + std::string(14, ' '));
   r.replace(62, 20, std::string("Group") + std::string(15, '\0'));
-  r.replace(82, 8, spec.date);
-  for (int i = 0; i < 4; ++i) r[90 + i] = static_cast<char>(spec.file_size >> (8 * i));
+  r.replace(82, 8, fields.date);
+  for (int i = 0; i < 4; ++i) r[90 + i] = static_cast<char>(fields.file_size >> (8 * i));
   r[94] = 1;   // character
   r[95] = 1;   // ANSi
   r[96] = 80;  // width
   r[98] = 25;  // height
-  r[104] = static_cast<char>(spec.comments);
-  r[105] = static_cast<char>(spec.flags);
+  r[104] = static_cast<char>(fields.comments);
+  r[105] = static_cast<char>(fields.flags);
   r.replace(106, 7, "IBM VGA");
   return r;
 }
