@@ -81,7 +81,7 @@ struct ReadWindow {
   const std::uint8_t* end = nullptr;
 };
 inline ReadWindow read_windows[max_open_files];
-int read_slow(int handle, void* buffer, unsigned n);
+[[gnu::cold]] int read_slow(int handle, void* buffer, unsigned n);
 }  // namespace detail
 
 // Reads up to `n` bytes; returns how many (0 at the end of the file), or -1 on an error.

@@ -30,7 +30,7 @@ class Clock {
   Duration now() const;
 
  private:
-  void wait(unsigned ms);
+  [[gnu::cold]] void wait(unsigned ms);
   void advance(Duration d);
 
   Host* host_ = nullptr;

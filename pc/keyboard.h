@@ -78,7 +78,7 @@ class Keyboard {
   // A key test that has counted down: looks at the queue and, with nothing queued, the host;
   // for DOS first at the pending scan code. Either sets the next countdown.
   bool look();
-  bool look_dos();
+  [[gnu::cold]] bool look_dos();
 
   Host* host_ = nullptr;
   Clock* clock_ = nullptr;

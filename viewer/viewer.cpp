@@ -341,11 +341,15 @@ void paint(int f) {
     b = got;
     return true;
   };
+  // The start of row y in page 0, kept as y changes, so a character is one store away.
+  std::uint8_t* row = pg;
   auto newline = [&] {
-    if (y < last_row) [[likely]]
+    if (y < last_row) [[likely]] {
       ++y;
-    else
+      row += row_bytes;
+    } else {
       scroll_up(1);
+    }
     lines = i16(lines + 1);
   };
 
@@ -355,6 +359,12 @@ void paint(int f) {
       // A byte that cannot be read is skipped; but where the file now ends (it was cut short
       // while it was drawn) there is nothing more to read, and the drawing ends.
       if (pc::dos::eof(f) != 0) break;
+    } else if (c > 0x1B || (c != 0x1B && c != 0x0A && c != 0x0D)) [[likely]] {
+      // A character, stored with attr at (x, y): the common case, so tested first.
+      row[x * 2] = c;
+      row[x * 2 + 1] = attr;
+      x = i16(x + 1);
+      pc::delay(wait_ms);
     } else if (c == 0x1B) {
       std::uint8_t c2 = 0;
       if (!getb(c2)) {
@@ -479,20 +489,14 @@ void paint(int f) {
           if (x < 0) x = 0;
           if (y < 0) y = 0;
           if (y > region_last_row) y = region_last_row;
+          row = pg + y * row_bytes;
           if (fin == 'H' || fin == 'u') lines = i16(lines + (y - oldy));
         }
       }
     } else if (c == 0x0A) {
       newline();
-    } else if (c == 0x0D) {
+    } else {  // CR
       x = 0;
-    } else {
-      // A character, stored with attr at (x, y).
-      std::uint8_t* const cell = pg + y * row_bytes + x * 2;
-      cell[0] = c;
-      cell[1] = attr;
-      x = i16(x + 1);
-      pc::delay(wait_ms);
     }
 
     if (x > 79) [[unlikely]] {
