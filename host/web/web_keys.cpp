@@ -141,14 +141,17 @@ char32_t typed_beyond_ascii(std::string_view key) {
 
 std::uint16_t character_word(std::string_view code, std::string_view key, unsigned modifiers) {
   const Mods m = mods_of(modifiers);
+  const UsChar us = us_char(code);
   if (!m.ctrl && !m.alt) {
-    // A key of another layout that types a character beyond ASCII: that character is the key.
+    // Typing goes by what the key types in the user's layout: an ASCII character as the US
+    // key that types it, one beyond ASCII as its code page 437 byte with no scan code.
+    if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~')
+      return key::from_ascii(static_cast<std::uint8_t>(key[0]));
     if (const char32_t c = typed_beyond_ascii(key)) {
       const auto b = unicode_to_cp437(c);
       return b ? word(0, *b) : 0;
     }
   }
-  const UsChar us = us_char(code);
   if (us.plain == 0) return 0;
   if (m.alt) return us.plain == ' ' ? word(0x39) : alt_word(us.plain);
   if (m.ctrl) return ctrl_word(us.plain);
