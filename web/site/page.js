@@ -133,6 +133,7 @@
         if (!firstFrame) return;
         firstFrame = false;
         window.zulk.firstFrameMs = performance.now() - started;
+        if (window.zulk.firstFrameAt === null) window.zulk.firstFrameAt = performance.now();
         say(program + ' is running' + (document.activeElement === canvas ? '' : ': click the screen to type'));
       },
       zulkEnded: (exitStatus) => setTimeout(() => ended(instance, program, exitStatus), 0),
@@ -192,7 +193,8 @@
     addFiles: addFiles,
     running: () => running,
     screen: () => (module ? module.zulkScreen : window.zulk.lastScreen) || null,
-    firstFrameMs: null,
+    firstFrameMs: null,  // from the run's start
+    firstFrameAt: null,  // from the page's navigation
   };
 
   async function loadGallery() {

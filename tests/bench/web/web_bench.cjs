@@ -1,0 +1,110 @@
+// The web page's figures: the size of the module (.wasm and .js), the time from loading the
+// page to the viewer's first frame, and paint at delay 0 in the page against the native build
+// (the same file drawn by the native viewer on the headless PC).
+//
+// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const {execFileSync} = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const [site, nativeViewer, megabytes = '16'] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.json': 'application/json'};
+
+// Art of `bytes` bytes: colour changes, shading blocks and line ends, as art files have.
+function art(bytes) {
+  const line = [];
+  for (let i = 0; i < 40; ++i) line.push('\x1b[' + (30 + (i % 8)) + ';' + (40 + ((i * 3) % 8)) + 'm\xb0\xb1');
+  const row = Buffer.from(line.join('') + '\x1b[0m\r\n', 'latin1');
+  const out = Buffer.alloc(bytes);
+  for (let at = 0; at < bytes; at += row.length) row.copy(out, at, 0, Math.min(row.length, bytes - at));
+  return out;
+}
+
+async function main() {
+  const server = http.createServer((req, res) => {
+    const file = path.join(site, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
+    if (!fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  for (const f of ['zulk.wasm', 'zulk.js'])
+    console.log(f + ': ' + fs.statSync(path.join(site, f)).size + ' bytes');
+
+  const big = art(Number(megabytes) * 1000 * 1000);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-bench-'));
+  fs.writeFileSync(path.join(dir, 'BIG.ANS'), big);
+  // Native: Enter draws the only file, a key leaves its bar, Esc ends (the virtual clock
+  // makes the title's effects take no time, so the run is the paint).
+  const nativeRuns = [];
+  for (let i = 0; i < 3; ++i) {
+    const t0 = process.hrtime.bigint();
+    execFileSync(nativeViewer, [dir], {input: '\n\n\x1b', stdio: ['pipe', 'ignore', 'ignore']});
+    nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  const nativeMs = Math.min(...nativeRuns);
+
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: 'new', args: args});
+  const firsts = [];
+  const paints = [];
+  try {
+    for (let run = 0; run < 3; ++run) {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1500, height: 1250});
+      await page.goto(url + '?run=viewer');
+      await page.waitForFunction(() => window.zulk && window.zulk.firstFrameAt, {polling: 10});
+      firsts.push(await page.evaluate(() => window.zulk.firstFrameAt));
+      page.close();
+    }
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => /choose/.test(document.getElementById('status').textContent));
+    await page.evaluate((b64) => {
+      window.zulk.folder.clear();
+      window.zulk.folder.set('BIG.ANS', Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
+    }, big.toString('base64'));
+    for (let run = 0; run < 3; ++run) {
+      await page.click('#run-viewer');
+      await page.focus('#canvas');
+      await sleep(4000);  // the title's effects
+      const started = await page.evaluate(() => performance.now());
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => {
+        const s = window.zulk.screen();
+        if (!s || !s.cells) return false;
+        let last = '';
+        for (let c = 0; c < s.columns; ++c) last += String.fromCharCode(s.cells[((s.rows - 1) * s.columns + c) * 2]);
+        return /awaiting/i.test(last);
+      }, {polling: 5, timeout: 300000});
+      paints.push(await page.evaluate(() => window.zulk.screen().time) - started);
+      await page.keyboard.press('Enter');
+      await sleep(300);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((n) => window.zulk.runs.length >= n, {}, run + 1);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+  const mb = big.length / 1e6;
+  const paintMs = Math.min(...paints);
+  console.log('load to the first frame: ' + firsts.map((t) => t.toFixed(0)).join(', ') + ' ms');
+  console.log('paint at delay 0, ' + mb + ' MB: page ' + paintMs.toFixed(0) + ' ms (' +
+      (mb / paintMs * 1000).toFixed(1) + ' MB/s), native ' + nativeMs.toFixed(0) + ' ms (' +
+      (mb / nativeMs * 1000).toFixed(1) + ' MB/s, whole run), ' + (paintMs / nativeMs).toFixed(1) + ' times as long');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
