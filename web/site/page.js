@@ -124,12 +124,17 @@
     buttons[program].classList.add('current');
     say('starting ' + program + '…');
     const started = performance.now();
+    window.zulk.changes = [];
     let firstFrame = true;
     const instance = await createZulk({
       zulkCanvas: canvas,
       zulkKeys: [],
       zulkResized: fitCanvas,
-      zulkFrame: () => {
+      zulkFrame: (screen) => {
+        // When the screen's text changed, and when it left text mode (effects' timing).
+        const last = window.zulk.changes[window.zulk.changes.length - 1];
+        if (!last || !sameBytes(last.cells, screen.cells))
+          window.zulk.changes.push({time: screen.time, cells: screen.cells});
         if (!firstFrame) return;
         firstFrame = false;
         window.zulk.firstFrameMs = performance.now() - started;
@@ -193,6 +198,7 @@
     addFiles: addFiles,
     running: () => running,
     screen: () => (module ? module.zulkScreen : window.zulk.lastScreen) || null,
+    changes: [],  // the run's screen changes: {time, cells} (cells null in graphics mode)
     firstFrameMs: null,  // from the run's start
     firstFrameAt: null,  // from the page's navigation
   };

@@ -1,6 +1,6 @@
 // The web page's figures: the size of the module (.wasm and .js), the time from loading the
 // page to the viewer's first frame, and paint at delay 0 in the page against the native build
-// (the same file drawn by the native viewer on the headless PC).
+// (the same file drawn by the viewer's renderer at delay 0 on the headless PC: ansishot).
 //
 // Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run
 'use strict';
@@ -12,7 +12,7 @@ const path = require('path');
 const {execFileSync} = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [site, nativeViewer, megabytes = '16'] = process.argv.slice(2);
+const [site, ansishot, megabytes = '16'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json'};
@@ -42,12 +42,11 @@ async function main() {
   const big = art(Number(megabytes) * 1000 * 1000);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-bench-'));
   fs.writeFileSync(path.join(dir, 'BIG.ANS'), big);
-  // Native: Enter draws the only file, a key leaves its bar, Esc ends (the virtual clock
-  // makes the title's effects take no time, so the run is the paint).
+  // Native: the whole run of ansishot, the renderer at delay 0 with its start and its dump.
   const nativeRuns = [];
   for (let i = 0; i < 3; ++i) {
     const t0 = process.hrtime.bigint();
-    execFileSync(nativeViewer, [dir], {input: '\n\n\x1b', stdio: ['pipe', 'ignore', 'ignore']});
+    execFileSync(ansishot, [path.join(dir, 'BIG.ANS'), '--cells', '/dev/null']);
     nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
   const nativeMs = Math.min(...nativeRuns);
@@ -56,6 +55,7 @@ async function main() {
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: 'new', args: args});
   const firsts = [];
   const paints = [];
+  const effects = {};
   try {
     for (let run = 0; run < 3; ++run) {
       const page = await browser.newPage();
@@ -64,6 +64,24 @@ async function main() {
       await page.waitForFunction(() => window.zulk && window.zulk.firstFrameAt, {polling: 10});
       firsts.push(await page.evaluate(() => window.zulk.firstFrameAt));
       page.close();
+    }
+    // The timed effects as the page shows them: the viewer's title comes in (2.4 s), appgen
+    // slides the screen away before its title (0.75 s).
+    {
+      const page = await browser.newPage();
+      await page.goto(url + '?run=viewer');
+      await sleep(5000);
+      effects.viewer = await page.evaluate(() => {
+        const c = window.zulk.changes;
+        return c[c.length - 1].time - c[0].time;
+      });
+      await page.goto(url + '?run=appgen');
+      await page.waitForFunction(() => window.zulk.changes.some((c) => !c.cells), {polling: 10});
+      effects.appgen = await page.evaluate(() => {
+        const c = window.zulk.changes;
+        return c.find((x) => !x.cells).time - c[0].time;
+      });
+      await page.close();
     }
     const page = await browser.newPage();
     await page.goto(url);
@@ -99,6 +117,8 @@ async function main() {
   const mb = big.length / 1e6;
   const paintMs = Math.min(...paints);
   console.log('load to the first frame: ' + firsts.map((t) => t.toFixed(0)).join(', ') + ' ms');
+  console.log('the viewer\'s title effect: ' + effects.viewer.toFixed(0) + ' ms from the first change to the last; ' +
+      'appgen\'s slide: ' + effects.appgen.toFixed(0) + ' ms from the first change to its graphics title');
   console.log('paint at delay 0, ' + mb + ' MB: page ' + paintMs.toFixed(0) + ' ms (' +
       (mb / paintMs * 1000).toFixed(1) + ' MB/s), native ' + nativeMs.toFixed(0) + ' ms (' +
       (mb / nativeMs * 1000).toFixed(1) + ' MB/s, whole run), ' + (paintMs / nativeMs).toFixed(1) + ' times as long');
