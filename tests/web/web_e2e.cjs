@@ -213,12 +213,26 @@ async function main() {
     const input = await page.$('#add-files');
     await input.uploadFile(mine);
     check(await waitFor(page, () => window.zulk.folder.has('MINE.ANS'), 5000), 'a file added with the picker joins the folder');
+    await page.evaluate(() => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File(['\x1b[1;32mdropped\x1b[0m\r\n'], 'DROPPED.ANS'));
+      dropped.items.add(new File(['not art'], 'notes.txt'));
+      document.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+    });
+    check(await waitFor(page, () => window.zulk.folder.has('DROPPED.ANS') && !window.zulk.folder.has('notes.txt'), 5000),
+        'an .ANS file dropped on the page joins the folder, other files do not');
     await page.click('#run-viewer');
     await waitFor(page, () => window.zulk.running() === 'viewer', 5000);
+    await page.evaluate(() => document.getElementById('canvas').blur());
+    check(await page.evaluate(() => !document.getElementById('focus-hint').hidden),
+        'a hint shows while the screen does not have the keyboard');
+    await page.click('#canvas');
+    check(await page.evaluate(() => document.getElementById('focus-hint').hidden &&
+        document.activeElement === document.getElementById('canvas')), 'a click gives the screen the keyboard');
     await sleep(4000);
     const list = await screenText(page);
-    check(list.includes('APPLY.ANS') && list.includes('MINE.ANS'),
-        'the viewer lists appgen\'s file and the one added');
+    check(list.includes('APPLY.ANS') && list.includes('MINE.ANS') && list.includes('DROPPED.ANS'),
+        'the viewer lists appgen\'s file and the ones added');
     await page.screenshot({path: path.join(shots, 'viewer-files.png')});
     await page.keyboard.press('Escape');
     check(await runEnded(page, 3, 15000), 'the viewer ends again');
