@@ -34,6 +34,17 @@ mergeInto(LibraryManager.library, {
     if (Module['zulkFrame']) Module['zulkFrame'](Module['zulkScreen']);
   },
 
+  // The browser's turn with no timer: a message to ourselves comes back after the events
+  // and the painting that are due, without the few milliseconds a zero timer is held back.
+  zulk_web_yield: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var channel = Module['zulkChannel'];
+      if (!channel) channel = Module['zulkChannel'] = new MessageChannel();
+      channel.port1.onmessage = function () { wakeUp(); };
+      channel.port2.postMessage(0);
+    });
+  },
+
   zulk_web_ended: function (status) {
     if (Module['zulkEnded']) Module['zulkEnded'](status);
   },

@@ -18,6 +18,8 @@ int zulk_web_next_key(char* code, int code_size, char* key, int key_size);
 // graphics mode), `rows` × `columns` cells of character and attribute.
 void zulk_web_present(const std::uint32_t* rgba, int width, int height, const std::uint8_t* cells,
                       int rows, int columns);
+// Gives the browser its turn and comes back as soon as it has had it.
+void zulk_web_yield();
 }
 
 namespace pc {
@@ -35,7 +37,7 @@ constexpr std::uint64_t phase_frames = 8;
 constexpr std::chrono::nanoseconds look_interval = 1ms;
 constexpr std::uint32_t max_stride = 1u << 16;
 // A program that computes without waiting still lets the page paint and take keys this
-// often; each turn costs the browser's shortest timer (a few milliseconds).
+// often.
 constexpr std::chrono::nanoseconds busy_turn = 25ms;
 // The longest sleep while the program waits for a key: keys are looked at this often.
 constexpr int key_wait_ms = 5;
@@ -109,7 +111,10 @@ std::chrono::nanoseconds WebHost::now() {
 }
 
 void WebHost::yield(int ms) {
-  emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
+  if (ms <= 0)
+    zulk_web_yield();
+  else
+    emscripten_sleep(static_cast<unsigned>(ms));
   last_yield_ = now();
 }
 

@@ -56,6 +56,7 @@ async function main() {
   const firsts = [];
   const paints = [];
   const effects = {};
+  const drawnFrames = [];
   try {
     for (let run = 0; run < 3; ++run) {
       const page = await browser.newPage();
@@ -94,7 +95,13 @@ async function main() {
       await page.click('#run-viewer');
       await page.focus('#canvas');
       await sleep(4000);  // the title's effects
-      const started = await page.evaluate(() => performance.now());
+      const started = await page.evaluate(() => {
+        // The frames the browser draws meanwhile: the page stays live while the PC computes.
+        window.benchFrames = 0;
+        const count = () => { ++window.benchFrames; window.benchFrame = requestAnimationFrame(count); };
+        window.benchFrame = requestAnimationFrame(count);
+        return performance.now();
+      });
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => {
         const s = window.zulk.screen();
@@ -104,6 +111,7 @@ async function main() {
         return /awaiting/i.test(last);
       }, {polling: 5, timeout: 300000});
       paints.push(await page.evaluate(() => window.zulk.screen().time) - started);
+      drawnFrames.push(await page.evaluate(() => { cancelAnimationFrame(window.benchFrame); return window.benchFrames; }));
       await page.keyboard.press('Enter');
       await sleep(300);
       await page.keyboard.press('Escape');
@@ -122,6 +130,8 @@ async function main() {
   console.log('paint at delay 0, ' + mb + ' MB: page ' + paintMs.toFixed(0) + ' ms (' +
       (mb / paintMs * 1000).toFixed(1) + ' MB/s), native ' + nativeMs.toFixed(0) + ' ms (' +
       (mb / nativeMs * 1000).toFixed(1) + ' MB/s, whole run), ' + (paintMs / nativeMs).toFixed(1) + ' times as long');
+  console.log('frames the browser drew during the page\'s paints: ' + drawnFrames.join(', ') +
+      ' (in ' + paints.map((t) => t.toFixed(0)).join(', ') + ' ms)');
 }
 
 main().catch((e) => {
