@@ -142,6 +142,24 @@ async function main() {
     await page.screenshot({path: path.join(shots, 'viewer-title.png')});
     check(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
         'the screen has the keyboard when a program starts');
+    // The cursor blinks: both of its phases come on the canvas.
+    const titles = references('viewer', []);
+    const shown = await canvasMatches(page, [titles[0]], 2000);
+    const hidden = await canvasMatches(page, [titles[1]], 2000);
+    check(titles[0].rgb !== titles[1].rgb && shown === 0 && hidden === 0, 'the cursor blinks on the canvas (' + shown + ' and ' + hidden + ' pixels differ)');
+    // The keys the programs use are kept from the browser, its own shortcuts left to it.
+    await page.evaluate(() => {
+      window.keysSeen = [];
+      document.addEventListener('keydown', (e) => window.keysSeen.push([e.key, e.defaultPrevented]));
+    });
+    await page.keyboard.press('F1');
+    await page.keyboard.press('F1');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyL');
+    await page.keyboard.up('Control');
+    const seen = await page.evaluate(() => window.keysSeen);
+    check(JSON.stringify(seen) === JSON.stringify([['F1', true], ['F1', true], ['Control', false], ['l', false]]),
+        'F1 is taken from the browser, Ctrl+L left to it (' + JSON.stringify(seen) + ')');
     await page.keyboard.press('ArrowDown');
     const moved = await canvasMatches(page, references('viewer', ['5000']), 5000);
     check(moved === 0, 'Down moves the list\'s bar (' + moved + ' pixels differ)');

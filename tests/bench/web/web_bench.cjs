@@ -76,6 +76,11 @@ async function main() {
         const c = window.zulk.changes;
         return c[c.length - 1].time - c[0].time;
       });
+      // The list waits with the cursor blinking: a frame each of its phases, no more.
+      const before = await page.evaluate(() => [window.zulk.screen().frames, performance.now()]);
+      await sleep(4000);
+      const after = await page.evaluate(() => [window.zulk.screen().frames, performance.now()]);
+      effects.idleFps = (after[0] - before[0]) / (after[1] - before[1]) * 1000;
       await page.goto(url + '?run=appgen');
       await page.waitForFunction(() => window.zulk.changes.some((c) => !c.cells), {polling: 10});
       effects.appgen = await page.evaluate(() => {
@@ -127,6 +132,8 @@ async function main() {
   console.log('load to the first frame: ' + firsts.map((t) => t.toFixed(0)).join(', ') + ' ms');
   console.log('the viewer\'s title effect: ' + effects.viewer.toFixed(0) + ' ms from the first change to the last; ' +
       'appgen\'s slide: ' + effects.appgen.toFixed(0) + ' ms from the first change to its graphics title');
+  console.log('frames a second while the list waits: ' + effects.idleFps.toFixed(2) +
+      ' (the cursor\'s phases: 70 / 8 = 8.75)');
   console.log('paint at delay 0, ' + mb + ' MB: page ' + paintMs.toFixed(0) + ' ms (' +
       (mb / paintMs * 1000).toFixed(1) + ' MB/s), native ' + nativeMs.toFixed(0) + ' ms (' +
       (mb / nativeMs * 1000).toFixed(1) + ' MB/s, whole run), ' + (paintMs / nativeMs).toFixed(1) + ' times as long');
