@@ -225,6 +225,26 @@ async function main() {
         'it is byte for byte what the native appgen writes (' + (got ? got.length : 0) + ' and ' + expected.length + ' bytes)');
     await page.screenshot({path: path.join(shots, 'appgen-ended.png')});
 
+    // The same application again: written again, so downloaded again, though the same.
+    await page.click('#run-appgen');
+    await page.focus('#canvas');
+    await waitFor(page, () => window.zulk.screen() && !window.zulk.screen().cells, 15000);
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => window.zulk.screen() && window.zulk.screen().rows === 50, 15000);
+    await sleep(500);
+    for (const answer of answers.slice(1, 13)) {
+      await page.keyboard.type(answer, {delay: 5});
+      await page.keyboard.press('Enter');
+      await sleep(150);
+    }
+    await page.keyboard.type('y');  // the file exists: overwrite it
+    for (let i = 0; i < 20 && !(await page.evaluate(() => window.zulk.runs.length >= 3)); ++i) {
+      await page.keyboard.press('Space');
+      await sleep(1000);
+    }
+    check(await page.evaluate(() => window.zulk.downloads.length === 2 &&
+        window.zulk.downloads[1].name === 'APPLY.ANS'), 'an application written again is downloaded again');
+
     // Files: one added through the picker, and appgen's, listed at the viewer's next start.
     const mine = path.join(work, 'MINE.ANS');
     fs.writeFileSync(mine, '\x1b[1;33mmine\x1b[0m\r\n');
@@ -253,7 +273,7 @@ async function main() {
         'the viewer lists appgen\'s file and the ones added');
     await page.screenshot({path: path.join(shots, 'viewer-files.png')});
     await page.keyboard.press('Escape');
-    check(await runEnded(page, 3, 15000), 'the viewer ends again');
+    check(await runEnded(page, 4, 15000), 'the viewer ends again');
   } finally {
     await browser.close();
     server.close();

@@ -82,22 +82,31 @@
     return true;
   }
 
-  // What the run left in its folder goes into the page's; appgen's new files are downloaded.
-  function keepFiles(instance, program) {
-    const FS = instance.FS;
+  // When each file of a run's folder was last written.
+  function writeTimes(FS) {
+    const times = new Map();
     for (const name of FS.readdir(folderPath)) {
-      const path = folderPath + '/' + name;
-      if (!FS.isFile(FS.stat(path).mode)) continue;
-      const bytes = FS.readFile(path);
-      if (sameBytes(folder.get(name), bytes)) continue;
+      const stat = FS.stat(folderPath + '/' + name);
+      if (FS.isFile(stat.mode)) times.set(name, stat.mtime.getTime());
+    }
+    return times;
+  }
+
+  // What the run wrote in its folder goes into the page's; what appgen wrote is downloaded
+  // (even when it is the same as a file of the folder before).
+  function keepFiles(instance, program, before) {
+    const FS = instance.FS;
+    for (const [name, time] of writeTimes(FS)) {
+      if (before.get(name) === time) continue;
+      const bytes = FS.readFile(folderPath + '/' + name);
       folder.set(name, bytes);
       if (program === 'appgen') offerDownload(name, bytes);
     }
   }
 
-  function ended(instance, program, exitStatus) {
+  function ended(instance, program, exitStatus, before) {
     try {
-      keepFiles(instance, program);
+      keepFiles(instance, program, before);
     } catch (err) {
       console.warn('the files of the run could not be read back: ' + err);
     }
@@ -124,6 +133,7 @@
     buttons[program].classList.add('current');
     say('starting ' + program + '…');
     const started = performance.now();
+    let before = null;
     window.zulk.changes = [];
     let firstFrame = true;
     const instance = await createZulk({
@@ -133,15 +143,17 @@
       zulkFrame: (screen) => {
         // When the screen's text changed, and when it left text mode (effects' timing).
         const last = window.zulk.changes[window.zulk.changes.length - 1];
-        if (!last || !sameBytes(last.cells, screen.cells))
-          window.zulk.changes.push({time: screen.time, cells: screen.cells});
+        const same = last && (last.cells === screen.cells || sameBytes(last.cells, screen.cells));
+        if (!same) window.zulk.changes.push({time: screen.time, cells: screen.cells});
+        // The first change and the latest are kept; a long run does not fill the memory.
+        if (window.zulk.changes.length > 2000) window.zulk.changes.splice(1, 1000);
         if (!firstFrame) return;
         firstFrame = false;
         window.zulk.firstFrameMs = performance.now() - started;
         if (window.zulk.firstFrameAt === null) window.zulk.firstFrameAt = performance.now();
         say(program + ' is running' + (document.activeElement === canvas ? '' : ': click the screen to type'));
       },
-      zulkEnded: (exitStatus) => setTimeout(() => ended(instance, program, exitStatus), 0),
+      zulkEnded: (exitStatus) => setTimeout(() => ended(instance, program, exitStatus, before), 0),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
@@ -149,6 +161,7 @@
     FS.mkdir(folderPath);
     for (const [name, bytes] of folder) FS.writeFile(folderPath + '/' + name, bytes);
     FS.chdir(folderPath);
+    before = writeTimes(FS);
     module = instance;
     canvas.focus();
     hint.hidden = document.activeElement === canvas;
