@@ -1,0 +1,69 @@
+// The web host: the PC's display on the page's canvas, pixel for pixel as the VGA drew it, the
+// page's keys as the keyboard, and the browser given its turn at every wait.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "pc/host.h"
+#include "pc/vga_raster.h"
+
+namespace pc {
+
+class WebHost : public Host {
+ public:
+  WebHost();
+
+  // Host
+  void started(Machine& machine) override;
+  void poll_input() override;
+  void wait_for_key(std::string_view where) override;
+  std::chrono::nanoseconds now() override;
+  void wait_until(std::chrono::nanoseconds t) override;
+  void finish(int status) override;
+
+ private:
+  void service(std::chrono::nanoseconds t);
+  void read_keys();
+  // Gives the browser its turn (events, painting) for at least `ms` milliseconds; the
+  // program's stack is kept meanwhile.
+  void yield(int ms);
+  // Shows the display if it changed; at most 70 frames a second unless `forced`.
+  void present(std::chrono::nanoseconds t, bool forced);
+  bool display_changed(std::uint64_t phase) const;
+  void remember_display(std::uint64_t phase);
+  // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
+  // on neither).
+  std::uint64_t phase(std::chrono::nanoseconds t) const;
+  // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
+  std::chrono::nanoseconds next_change(std::chrono::nanoseconds t) const;
+
+  Machine* machine_ = nullptr;  // the machine served, from its boot on
+  double start_ms_;
+  vga::RasterOptions raster_{.nine_dot = true, .ice = false};
+
+  // Key tests between two looks at the page, adjusted so that they come about once a
+  // millisecond however fast the program tests.
+  std::uint32_t stride_ = 1;
+  std::chrono::nanoseconds last_service_{0};
+  std::chrono::nanoseconds last_yield_{0};
+
+  // What the picture on the canvas was made from.
+  struct Shown {
+    std::uint8_t mode = 0xFF;
+    std::uint8_t page = 0;
+    std::uint16_t cursor = 0;
+    std::uint16_t shape = 0;
+    std::uint64_t framebuffer = ~0ull;
+    std::uint64_t phase = 0;
+    std::vector<std::uint8_t> cells;
+  } shown_;
+  bool blinking_cells_ = false;  // the page on the canvas has characters with the blink bit
+  bool held_back_ = false;       // a frame waits for the frame rate
+  std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
+  vga::Frame frame_;
+  std::vector<std::uint32_t> rgba_;  // the frame at its 4:3 size, as the canvas takes it
+};
+
+}  // namespace pc
