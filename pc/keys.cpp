@@ -76,6 +76,85 @@ std::uint16_t cursor_key(std::uint16_t key_word, Modifiers m) {
   return static_cast<std::uint16_t>(scans[i] << 8);
 }
 
+namespace {
+
+std::uint16_t word(int scan, int ch = 0) {
+  return static_cast<std::uint16_t>(scan << 8 | ch);
+}
+
+}  // namespace
+
+std::uint16_t esc_key(Modifiers m) {
+  return m.alt ? word(0x01) : esc;
+}
+
+std::uint16_t enter_key(Modifiers m) {
+  return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : enter;
+}
+
+std::uint16_t backspace_key(Modifiers m) {
+  return m.alt ? word(0x0E) : m.ctrl ? word(0x0E, 0x7F) : backspace;
+}
+
+std::uint16_t tab_key(Modifiers m) {
+  if (m.shift) return shift_tab;
+  return m.alt ? word(0xA5) : m.ctrl ? word(0x94) : tab;
+}
+
+std::uint16_t keypad_key(char c, bool num_lock, Modifiers m) {
+  struct Pad {
+    char c;
+    std::uint16_t cursor;  // the cursor key it is without Num Lock; 0: none
+    std::uint8_t scan;
+  };
+  static constexpr Pad pad[] = {
+      {'7', home, 0x47},    {'8', up, 0x48},   {'9', page_up, 0x49},   {'4', left, 0x4B},
+      {'5', 0, 0x4C},       {'6', right, 0x4D}, {'1', end, 0x4F},      {'2', down, 0x50},
+      {'3', page_down, 0x51}, {'0', insert, 0x52}, {'.', del, 0x53},
+  };
+  for (const Pad& p : pad) {
+    if (p.c != c) continue;
+    if (num_lock && !m.shift && !m.ctrl && !m.alt) return word(p.scan, c);
+    return p.cursor == 0 ? 0 : cursor_key(p.cursor, m);
+  }
+  switch (c) {
+    case '\r':
+      return enter_key(m);
+    case '+':
+      return word(0x4E, '+');
+    case '-':
+      return word(0x4A, '-');
+    case '*':
+      return word(0x37, '*');
+    case '/':
+      return word(0x35, '/');
+    default:
+      return 0;
+  }
+}
+
+std::uint16_t ctrl_with(char c) {
+  if (c >= 'a' && c <= 'z') return ctrl(c);
+  switch (c) {
+    case '2':
+      return word(0x03);
+    case '6':
+      return word(0x07, 0x1E);
+    case '-':
+      return word(0x0C, 0x1F);
+    case '[':
+      return word(0x1A, 0x1B);
+    case '\\':
+      return word(0x2B, 0x1C);
+    case ']':
+      return word(0x1B, 0x1D);
+    case ' ':
+      return space;
+    default:
+      return 0;
+  }
+}
+
 std::uint16_t alt(char c) {
   if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
   if (c == '0') return 0x8100;

@@ -53,6 +53,23 @@ std::uint16_t function_key(int n, Modifiers m = {});
 // back unchanged.
 std::uint16_t cursor_key(std::uint16_t key_word, Modifiers m = {});
 
+// Esc, Enter, Backspace and Tab with a modifier, as the BIOS reports them (Shift+Tab is the
+// back tab).
+std::uint16_t esc_key(Modifiers m = {});
+std::uint16_t enter_key(Modifiers m = {});
+std::uint16_t backspace_key(Modifiers m = {});
+std::uint16_t tab_key(Modifiers m = {});
+
+// The keypad's key marked `c` ('0'..'9', '.', '+', '-', '*', '/', or '\r' for its Enter): with
+// Num Lock (and no Shift, Ctrl or Alt) the digit or point with the keypad's scan code, without
+// it the cursor block's key it doubles as (5 gives 0); the operators and Enter as they are.
+std::uint16_t keypad_key(char c, bool num_lock, Modifiers m = {});
+
+// Ctrl with the key that types ASCII character `c` (unshifted): the letters' control codes, and
+// the few other keys that have one (Ctrl+2 is NUL, Ctrl+6 RS, Ctrl+- US, Ctrl+[ ESC, Ctrl+\ FS,
+// Ctrl+] GS, Ctrl+Space a space); 0 for the rest.
+std::uint16_t ctrl_with(char c);
+
 // Alt with the key that types ASCII character `c` (unshifted): the key's scan code and no
 // character, the digit row and the two keys after it with scan codes of their own; 0 where no
 // key types `c`.

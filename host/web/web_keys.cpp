@@ -13,57 +13,22 @@ std::uint16_t word(int scan, int ch = 0) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }
 
-// BIOS scan codes of F1..F12 alone and with Shift, Ctrl, Alt.
-constexpr std::array<std::uint8_t, 12> f_plain = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                                  0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
-constexpr std::array<std::uint8_t, 12> f_shift = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-                                                  0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
-constexpr std::array<std::uint8_t, 12> f_ctrl = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
-                                                 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
-constexpr std::array<std::uint8_t, 12> f_alt = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
-
-// The cursor block, alone (Shift gives the same), with Ctrl and with Alt.
-enum Cursor { home, up, page_up, left, right, end, down, page_down, insert, del, cursor_keys };
-constexpr std::array<std::uint8_t, cursor_keys> c_plain = {0x47, 0x48, 0x49, 0x4B, 0x4D,
-                                                           0x4F, 0x50, 0x51, 0x52, 0x53};
-constexpr std::array<std::uint8_t, cursor_keys> c_ctrl = {0x77, 0x8D, 0x84, 0x73, 0x74,
-                                                          0x75, 0x91, 0x76, 0x92, 0x93};
-constexpr std::array<std::uint8_t, cursor_keys> c_alt = {0x97, 0x98, 0x99, 0x9B, 0x9D,
-                                                         0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
-
-struct Mods {
-  bool shift, ctrl, alt;
-};
+using Mods = key::Modifiers;
 
 Mods mods_of(unsigned m) {
   return {(m & web_mod::shift) != 0, (m & web_mod::ctrl) != 0, (m & web_mod::alt) != 0};
 }
 
-std::uint16_t function_word(int n, Mods m) {
-  const auto i = static_cast<std::size_t>(n - 1);
-  if (m.alt) return word(f_alt[i]);
-  if (m.ctrl) return word(f_ctrl[i]);
-  if (m.shift) return word(f_shift[i]);
-  return word(f_plain[i]);
-}
-
-std::uint16_t cursor_word(Cursor c, Mods m) {
-  const auto i = static_cast<std::size_t>(c);
-  if (m.alt) return word(c_alt[i]);
-  if (m.ctrl) return word(c_ctrl[i]);
-  return word(c_plain[i]);
-}
-
 // The named keys of the cursor block by their code.
 struct NamedCursor {
   std::string_view code;
-  Cursor cursor;
+  std::uint16_t key_word;
 };
 constexpr NamedCursor cursor_codes[] = {
-    {"Home", home},        {"ArrowUp", up}, {"PageUp", page_up}, {"ArrowLeft", left},
-    {"ArrowRight", right}, {"End", end},    {"ArrowDown", down}, {"PageDown", page_down},
-    {"Insert", insert},    {"Delete", del},
+    {"Home", key::home},      {"ArrowUp", key::up},         {"PageUp", key::page_up},
+    {"ArrowLeft", key::left}, {"ArrowRight", key::right},   {"End", key::end},
+    {"ArrowDown", key::down}, {"PageDown", key::page_down}, {"Insert", key::insert},
+    {"Delete", key::del},
 };
 
 // What the character key at `code` types on a US keyboard, without and with Shift.
@@ -88,40 +53,6 @@ UsChar us_char(std::string_view code) {
   for (const UsChar& u : us_signs)
     if (u.code == code) return u;
   return {code, 0, 0};
-}
-
-// Alt with a character key: the key's scan code and no character; the digit row and its two
-// keys after it have scan codes of their own.
-std::uint16_t alt_word(char c) {
-  if (c >= '1' && c <= '9') return word(0x78 + (c - '1'));
-  if (c == '0') return word(0x81);
-  if (c == '-') return word(0x82);
-  if (c == '=') return word(0x83);
-  return word(key::from_ascii(static_cast<std::uint8_t>(c)) >> 8);
-}
-
-// Ctrl with a character key: the letters' control codes, and the few other keys that have
-// one. 0 for the rest.
-std::uint16_t ctrl_word(char c) {
-  if (c >= 'a' && c <= 'z') return key::ctrl(c);
-  switch (c) {
-    case '2':
-      return word(0x03);
-    case '6':
-      return word(0x07, 0x1E);
-    case '-':
-      return word(0x0C, 0x1F);
-    case '[':
-      return word(0x1A, 0x1B);
-    case '\\':
-      return word(0x2B, 0x1C);
-    case ']':
-      return word(0x1B, 0x1D);
-    case ' ':
-      return key::space;
-    default:
-      return 0;
-  }
 }
 
 // The one character `key` types, when it is a single one beyond ASCII (UTF-8); 0 otherwise.
@@ -153,44 +84,29 @@ std::uint16_t character_word(std::string_view code, std::string_view key, unsign
     }
   }
   if (us.plain == 0) return 0;
-  if (m.alt) return us.plain == ' ' ? word(0x39) : alt_word(us.plain);
-  if (m.ctrl) return ctrl_word(us.plain);
+  if (m.alt) return us.plain == ' ' ? word(0x39) : key::alt(us.plain);
+  if (m.ctrl) return key::ctrl_with(us.plain);
   bool shifted = m.shift;
   if ((modifiers & web_mod::caps_lock) != 0 && us.plain >= 'a' && us.plain <= 'z')
     shifted = !shifted;
   return key::from_ascii(static_cast<std::uint8_t>(shifted ? us.shifted : us.plain));
 }
 
-// The keypad: digits and point with Num Lock (the keypad's scan codes with the character),
-// the cursor block without it; its operators and Enter.
+// The keypad's keys by the character they are marked with ("Numpad7", "NumpadAdd", …).
 std::uint16_t keypad_word(std::string_view code, unsigned modifiers) {
-  const Mods m = mods_of(modifiers);
-  const bool num = (modifiers & web_mod::num_lock) != 0 && !m.shift;
-  struct Pad {
+  static constexpr struct {
     std::string_view code;
-    Cursor cursor;  // cursor_keys: none
-    std::uint8_t scan;
-    char ch;
+    char marked;
+  } named[] = {
+      {"NumpadDecimal", '.'},  {"NumpadEnter", '\r'},   {"NumpadAdd", '+'},
+      {"NumpadSubtract", '-'}, {"NumpadMultiply", '*'}, {"NumpadDivide", '/'},
   };
-  static constexpr Pad pad[] = {
-      {"Numpad7", home, 0x47, '7'},        {"Numpad8", up, 0x48, '8'},
-      {"Numpad9", page_up, 0x49, '9'},     {"Numpad4", left, 0x4B, '4'},
-      {"Numpad5", cursor_keys, 0x4C, '5'}, {"Numpad6", right, 0x4D, '6'},
-      {"Numpad1", end, 0x4F, '1'},         {"Numpad2", down, 0x50, '2'},
-      {"Numpad3", page_down, 0x51, '3'},   {"Numpad0", insert, 0x52, '0'},
-      {"NumpadDecimal", del, 0x53, '.'},
-  };
-  for (const Pad& p : pad) {
-    if (p.code != code) continue;
-    if (num && !m.ctrl && !m.alt) return word(p.scan, p.ch);
-    return p.cursor == cursor_keys ? 0 : cursor_word(p.cursor, m);
-  }
-  if (code == "NumpadEnter") return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
-  if (code == "NumpadAdd") return word(0x4E, '+');
-  if (code == "NumpadSubtract") return word(0x4A, '-');
-  if (code == "NumpadMultiply") return word(0x37, '*');
-  if (code == "NumpadDivide") return word(0x35, '/');
-  return 0;
+  char marked = 0;
+  if (code.size() == 7 && code[6] >= '0' && code[6] <= '9') marked = code[6];
+  for (const auto& n : named)
+    if (n.code == code) marked = n.marked;
+  if (marked == 0) return 0;
+  return key::keypad_key(marked, (modifiers & web_mod::num_lock) != 0, mods_of(modifiers));
 }
 
 }  // namespace
@@ -200,17 +116,14 @@ std::uint16_t web_key_word(std::string_view code, std::string_view key, unsigned
   if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
     int n = 0;
     for (const char c : code.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : 99;
-    if (n >= 1 && n <= 12) return function_word(n, m);
+    if (n >= 1 && n <= 12) return key::function_key(n, m);
   }
-  if (code == "Escape") return m.alt ? word(0x01) : key::esc;
-  if (code == "Enter") return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
-  if (code == "Backspace") return m.alt ? word(0x0E) : m.ctrl ? word(0x0E, 0x7F) : key::backspace;
-  if (code == "Tab") {
-    if (m.shift) return key::shift_tab;
-    return m.alt ? word(0xA5) : m.ctrl ? word(0x94) : key::tab;
-  }
+  if (code == "Escape") return key::esc_key(m);
+  if (code == "Enter") return key::enter_key(m);
+  if (code == "Backspace") return key::backspace_key(m);
+  if (code == "Tab") return key::tab_key(m);
   for (const NamedCursor& c : cursor_codes)
-    if (c.code == code) return cursor_word(c.cursor, m);
+    if (c.code == code) return key::cursor_key(c.key_word, m);
   if (code.starts_with("Numpad")) return keypad_word(code, modifiers);
   return character_word(code, key, modifiers);
 }

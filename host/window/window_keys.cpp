@@ -67,30 +67,6 @@ UsChar us_char(SDL_Scancode scancode) {
   }
 }
 
-// Ctrl with a character key: the letters' control codes, and the few other keys that have
-// one (Ctrl+2 is NUL, Ctrl+6 RS, Ctrl+- US, Ctrl+[ ESC, Ctrl+\ FS, Ctrl+] GS). 0 for the rest.
-std::uint16_t ctrl_word(char c) {
-  if (c >= 'a' && c <= 'z') return key::ctrl(c);
-  switch (c) {
-    case '2':
-      return word(0x03);
-    case '6':
-      return word(0x07, 0x1E);
-    case '-':
-      return word(0x0C, 0x1F);
-    case '[':
-      return word(0x1A, 0x1B);
-    case '\\':
-      return word(0x2B, 0x1C);
-    case ']':
-      return word(0x1B, 0x1D);
-    case ' ':
-      return key::space;
-    default:
-      return 0;
-  }
-}
-
 std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
   const UsChar us = us_char(scancode);
   if (us.plain == 0) return 0;
@@ -98,55 +74,27 @@ std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16
   // A key of another layout that types a letter beyond ASCII: its typed text is the key.
   if (!m.ctrl && !m.alt && (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x80) return 0;
   if (m.alt) return us.plain == ' ' ? word(0x39) : key::alt(us.plain);
-  if (m.ctrl) return ctrl_word(us.plain);
+  if (m.ctrl) return key::ctrl_with(us.plain);
   bool shifted = m.shift;
   if ((modifiers & KMOD_CAPS) != 0 && us.plain >= 'a' && us.plain <= 'z') shifted = !shifted;
   return key::from_ascii(static_cast<std::uint8_t>(shifted ? us.shifted : us.plain));
 }
 
-// The keypad: digits and point with Num Lock (the keypad's scan codes with the character),
-// the cursor block without it; its operators and Enter.
+// The keypad's keys by the character they are marked with.
 std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
-  const Mods m = mods_of(modifiers);
-  const bool num = (modifiers & KMOD_NUM) != 0 && !m.shift;
-  struct Pad {
+  static constexpr struct {
     SDL_Keycode key;
-    std::uint16_t cursor;  // the cursor key it is without Num Lock; 0: none
-    std::uint8_t scan;
-    char ch;
+    char marked;
+  } pad[] = {
+      {SDLK_KP_0, '0'},    {SDLK_KP_1, '1'},     {SDLK_KP_2, '2'},        {SDLK_KP_3, '3'},
+      {SDLK_KP_4, '4'},    {SDLK_KP_5, '5'},     {SDLK_KP_6, '6'},        {SDLK_KP_7, '7'},
+      {SDLK_KP_8, '8'},    {SDLK_KP_9, '9'},     {SDLK_KP_PERIOD, '.'},   {SDLK_KP_ENTER, '\r'},
+      {SDLK_KP_PLUS, '+'}, {SDLK_KP_MINUS, '-'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_DIVIDE, '/'},
   };
-  static constexpr Pad pad[] = {
-      {SDLK_KP_7, key::home, 0x47, '7'},
-      {SDLK_KP_8, key::up, 0x48, '8'},
-      {SDLK_KP_9, key::page_up, 0x49, '9'},
-      {SDLK_KP_4, key::left, 0x4B, '4'},
-      {SDLK_KP_5, 0, 0x4C, '5'},
-      {SDLK_KP_6, key::right, 0x4D, '6'},
-      {SDLK_KP_1, key::end, 0x4F, '1'},
-      {SDLK_KP_2, key::down, 0x50, '2'},
-      {SDLK_KP_3, key::page_down, 0x51, '3'},
-      {SDLK_KP_0, key::insert, 0x52, '0'},
-      {SDLK_KP_PERIOD, key::del, 0x53, '.'},
-  };
-  for (const Pad& p : pad) {
-    if (p.key != key) continue;
-    if (num && !m.ctrl && !m.alt) return word(p.scan, p.ch);
-    return p.cursor == 0 ? 0 : key::cursor_key(p.cursor, m);
-  }
-  switch (key) {
-    case SDLK_KP_ENTER:
-      return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
-    case SDLK_KP_PLUS:
-      return word(0x4E, '+');
-    case SDLK_KP_MINUS:
-      return word(0x4A, '-');
-    case SDLK_KP_MULTIPLY:
-      return word(0x37, '*');
-    case SDLK_KP_DIVIDE:
-      return word(0x35, '/');
-    default:
-      return 0;
-  }
+  for (const auto& p : pad)
+    if (p.key == key)
+      return key::keypad_key(p.marked, (modifiers & KMOD_NUM) != 0, mods_of(modifiers));
+  return 0;
 }
 
 }  // namespace
@@ -156,14 +104,13 @@ std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint1
   if (key >= SDLK_F1 && key <= SDLK_F12) return key::function_key(key - SDLK_F1 + 1, m);
   switch (key) {
     case SDLK_ESCAPE:
-      return m.alt ? word(0x01) : key::esc;
+      return key::esc_key(m);
     case SDLK_RETURN:
-      return m.alt ? word(0x1C) : m.ctrl ? word(0x1C, 0x0A) : key::enter;
+      return key::enter_key(m);
     case SDLK_BACKSPACE:
-      return m.alt ? word(0x0E) : m.ctrl ? word(0x0E, 0x7F) : key::backspace;
+      return key::backspace_key(m);
     case SDLK_TAB:
-      if (m.shift) return key::shift_tab;
-      return m.alt ? word(0xA5) : m.ctrl ? word(0x94) : key::tab;
+      return key::tab_key(m);
     case SDLK_UP:
       return key::cursor_key(key::up, m);
     case SDLK_DOWN:

@@ -30,9 +30,9 @@ class Vterm {
     std::string data = carry_;
     data += bytes;
     const std::size_t keep = unfinished_utf8(data);
-    carry_ = data.substr(data.size() - keep);
-    data.resize(data.size() - keep);
-    vterm_input_write(vt_, data.data(), data.size());
+    const std::size_t whole = data.size() - keep;
+    carry_ = data.substr(whole);
+    vterm_input_write(vt_, data.data(), whole);
     vterm_screen_flush_damage(screen_);
   }
 
