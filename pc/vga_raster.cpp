@@ -178,4 +178,42 @@ Size display_size(int width, int height, bool stretch_4_3) {
   return {width, width * 3 / 4};
 }
 
+namespace {
+
+constexpr std::uint64_t blink_step_frames = 8;
+constexpr std::chrono::nanoseconds frame_interval =
+    std::chrono::nanoseconds(std::chrono::seconds(1)) / frames_per_second;
+
+}  // namespace
+
+std::uint64_t frame_at(std::chrono::nanoseconds t) {
+  return static_cast<std::uint64_t>(t / frame_interval);
+}
+
+std::chrono::nanoseconds frame_start(std::uint64_t n) {
+  // A nanosecond late, so that frame_at() of the moment given is surely frame n.
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(n) * 1'000'000'000 / frames_per_second +
+                                  1);
+}
+
+std::uint64_t blink_phase(const pc::Video& video, bool blinking_cells, bool ice,
+                          std::chrono::nanoseconds t) {
+  if (!video.text_mode()) return 0;
+  const pc::CursorPos pos = video.cursor(video.active_page());
+  const bool cursor_on_screen = !cursor_lines(video.cursor_shape(), video.char_height()).empty() &&
+                                pos.row < video.rows() && pos.column < video.columns();
+  if ((!blinking_cells || ice) && !cursor_on_screen) return 0;
+  return frame_at(t) / blink_step_frames + 1;  // counted from 1: 0 is "nothing blinks"
+}
+
+std::chrono::nanoseconds next_blink_step(std::chrono::nanoseconds t) {
+  return frame_start((frame_at(t) / blink_step_frames + 1) * blink_step_frames);
+}
+
+bool has_blinking_cells(const std::uint8_t* cells, std::size_t bytes) {
+  for (std::size_t i = 1; i < bytes; i += 2)
+    if ((cells[i] & 0x80) != 0) return true;
+  return false;
+}
+
 }  // namespace pc::vga

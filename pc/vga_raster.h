@@ -2,6 +2,7 @@
 // given frame of the VGA's 70 Hz refresh. One rasterizer for every host and tool.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,21 @@ Size display_size(int width, int height, bool stretch_4_3);
 constexpr int cell_width(const RasterOptions& options) {
   return options.nine_dot ? 9 : 8;
 }
+// The VGA's frame counter on a host's clock (time since the machine started): the frame
+// showing at `t`, and the moment frame `n` begins.
+std::uint64_t frame_at(std::chrono::nanoseconds t);
+std::chrono::nanoseconds frame_start(std::uint64_t n);
+
+// The picture changes by itself, through blink or the cursor, only every 8 frames. The phase at
+// `t`: 0 while nothing on the display can blink (graphics mode, or no blinking cell — or iCE
+// colours — and no cursor on screen), else a count that changes at each such step; and when
+// the next step comes.
+std::uint64_t blink_phase(const pc::Video& video, bool blinking_cells, bool ice,
+                          std::chrono::nanoseconds t);
+std::chrono::nanoseconds next_blink_step(std::chrono::nanoseconds t);
+// Whether any of the `bytes` bytes of text cells at `cells` has its blink bit set.
+bool has_blinking_cells(const std::uint8_t* cells, std::size_t bytes);
+
 // Whether blinking characters show at `vga_frame` (16 frames shown, then 16 hidden).
 constexpr bool blink_shown(std::uint64_t vga_frame) {
   return vga_frame % 32 < 16;

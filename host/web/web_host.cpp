@@ -31,40 +31,11 @@ namespace {
 // The VGA's own refresh: no more frames than it drew.
 constexpr std::chrono::nanoseconds frame_interval =
     std::chrono::nanoseconds(1s) / vga::frames_per_second;
-// The cursor blinks at 8 VGA frames on and 8 off, characters at 16 and 16: the picture can
-// change by itself every 8 frames.
-constexpr std::uint64_t phase_frames = 8;
-constexpr std::chrono::nanoseconds look_interval = 1ms;
-constexpr std::uint32_t max_stride = 1u << 16;
 // A program that computes without waiting still lets the page paint and take keys this
 // often.
 constexpr std::chrono::nanoseconds busy_turn = 25ms;
 // The longest sleep while the program waits for a key: keys are looked at this often.
 constexpr int key_wait_ms = 5;
-
-std::uint64_t vga_frame_at(std::chrono::nanoseconds t) {
-  return static_cast<std::uint64_t>(t / frame_interval);
-}
-
-std::chrono::nanoseconds time_of_vga_frame(std::uint64_t frame) {
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(frame) *
-                                      std::chrono::nanoseconds(1s).count() /
-                                      vga::frames_per_second +
-                                  1);
-}
-
-bool has_blinking_cells(const std::uint8_t* cells, std::size_t bytes) {
-  for (std::size_t i = 1; i < bytes; i += 2)
-    if ((cells[i] & 0x80) != 0) return true;
-  return false;
-}
-
-bool cursor_shows(const Video& v) {
-  const CursorShape shape = v.cursor_shape();
-  const CursorPos pos = v.cursor(v.active_page());
-  return v.text_mode() && !vga::cursor_lines(shape, v.char_height()).empty() &&
-         pos.row < v.rows() && pos.column < v.columns();
-}
 
 // A palette colour (0x00RRGGBB) as the canvas's RGBA bytes in memory.
 std::uint32_t canvas_colour(std::uint32_t rgb) {
@@ -119,19 +90,8 @@ void WebHost::yield(int ms) {
 }
 
 void WebHost::poll_input() {
-  // The keyboard asks again only after `stride_` more key tests; the stride follows how often
-  // the program tests, so that the page is looked at about once a millisecond.
   const auto t = now();
-  const auto elapsed = t - last_service_;
-  if (elapsed < look_interval / 2) {
-    stride_ = std::min(stride_ * 2, max_stride);
-    machine_->keyboard.set_poll_stride(stride_);
-    return;
-  }
-  if (elapsed > 2 * look_interval)
-    stride_ = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(stride_ * (look_interval / 1.0ns) / (elapsed / 1.0ns)));
-  machine_->keyboard.set_poll_stride(stride_);
+  if (!pacer_.look_now(t, machine_->keyboard)) return;
   service(t);
   if (t - last_yield_ >= busy_turn) {
     present(t, true);
@@ -141,7 +101,7 @@ void WebHost::poll_input() {
 }
 
 void WebHost::service(std::chrono::nanoseconds t) {
-  last_service_ = t;
+  pacer_.looked(t);
   read_keys();
   present(t, false);
 }
@@ -156,18 +116,13 @@ void WebHost::read_keys() {
 }
 
 std::uint64_t WebHost::phase(std::chrono::nanoseconds t) const {
-  const Video& v = machine_->video;
-  if (!v.text_mode()) return 0;
-  const bool blinking = blinking_cells_ && !raster_.ice;
-  if (!blinking && !cursor_shows(v)) return 0;
-  return vga_frame_at(t) / phase_frames + 1;  // counted from 1: 0 is "neither"
+  return vga::blink_phase(machine_->video, blinking_cells_, raster_.ice, t);
 }
 
 std::chrono::nanoseconds WebHost::next_change(std::chrono::nanoseconds t) const {
   auto next = std::chrono::nanoseconds::max();
   if (held_back_) next = last_present_ + frame_interval;
-  if (phase(t) != 0)
-    next = std::min(next, time_of_vga_frame((vga_frame_at(t) / phase_frames + 1) * phase_frames));
+  if (phase(t) != 0) next = std::min(next, vga::next_blink_step(t));
   return next;
 }
 
@@ -202,7 +157,7 @@ void WebHost::remember_display(std::uint64_t phase_now) {
   shown_.shape = static_cast<std::uint16_t>(shape.start << 8 | shape.end);
   const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
   shown_.cells.assign(v.page(page), v.page(page) + bytes);
-  blinking_cells_ = has_blinking_cells(shown_.cells.data(), bytes);
+  blinking_cells_ = vga::has_blinking_cells(shown_.cells.data(), bytes);
 }
 
 void WebHost::present(std::chrono::nanoseconds t, bool forced) {
@@ -219,7 +174,7 @@ void WebHost::present(std::chrono::nanoseconds t, bool forced) {
   last_present_ = t;
   remember_display(phase_now);
   const Video& v = machine_->video;
-  vga::rasterize(v, raster_, vga_frame_at(t), frame_);
+  vga::rasterize(v, raster_, vga::frame_at(t), frame_);
   const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
   stretch(frame_, size, rgba_);
   const bool text = v.text_mode();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/look_pacer.h"
 #include "pc/host.h"
 #include "pc/vga_raster.h"
 
@@ -43,10 +44,7 @@ class WebHost : public Host {
   double start_ms_;
   vga::RasterOptions raster_{.nine_dot = true, .ice = false};
 
-  // Key tests between two looks at the page, adjusted so that they come about once a
-  // millisecond however fast the program tests.
-  std::uint32_t stride_ = 1;
-  std::chrono::nanoseconds last_service_{0};
+  LookPacer pacer_;
   std::chrono::nanoseconds last_yield_{0};
 
   // What the picture on the canvas was made from.

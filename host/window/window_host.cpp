@@ -27,35 +27,8 @@ namespace {
 // The VGA's own refresh: no more frames than it drew.
 constexpr std::chrono::nanoseconds frame_interval =
     std::chrono::nanoseconds(1s) / vga::frames_per_second;
-// The cursor blinks at 8 VGA frames on and 8 off, characters at 16 and 16: the picture can
-// change by itself every 8 frames.
-constexpr std::uint64_t phase_frames = 8;
 // With the keyboard redirected its input is looked at this often while the program waits.
 constexpr std::chrono::nanoseconds redirected_look = 10ms;
-
-std::uint64_t vga_frame_at(std::chrono::nanoseconds t) {
-  return static_cast<std::uint64_t>(t / frame_interval);
-}
-
-std::chrono::nanoseconds time_of_vga_frame(std::uint64_t frame) {
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(frame) *
-                                      std::chrono::nanoseconds(1s).count() /
-                                      vga::frames_per_second +
-                                  1);
-}
-
-bool has_blinking_cells(const std::uint8_t* cells, std::size_t bytes) {
-  for (std::size_t i = 1; i < bytes; i += 2)
-    if ((cells[i] & 0x80) != 0) return true;
-  return false;
-}
-
-bool cursor_shows(const Video& v) {
-  const CursorShape shape = v.cursor_shape();
-  const CursorPos pos = v.cursor(v.active_page());
-  return v.text_mode() && !vga::cursor_lines(shape, v.char_height()).empty() &&
-         pos.row < v.rows() && pos.column < v.columns();
-}
 
 // The picture at its first size: the largest whole multiple of `picture` that `scale` asks
 // for, or that fits the screen's usable area.
@@ -289,18 +262,14 @@ void WindowHost::sleep(std::optional<std::chrono::nanoseconds> until) {
 }
 
 std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
-  const Video& v = machine_->video;
-  if (!v.text_mode()) return 0;
-  const bool blinking = blinking_cells_ && !config_.raster.ice;
-  if (!blinking && !cursor_shows(v)) return 0;
-  return vga_frame_at(t) / phase_frames + 1;  // counted from 1: 0 is "neither"
+  return vga::blink_phase(machine_->video, blinking_cells_, config_.raster.ice, t);
 }
 
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
   std::optional<std::chrono::nanoseconds> next;
   if (held_back_) next = last_present_ + frame_interval;
   if (phase(t) != 0) {
-    const auto at = time_of_vga_frame((vga_frame_at(t) / phase_frames + 1) * phase_frames);
+    const auto at = vga::next_blink_step(t);
     if (!next || at < *next) next = at;
   }
   return next;
@@ -334,7 +303,7 @@ void WindowHost::remember_display(std::uint64_t phase_now) {
   shown_.shape = static_cast<std::uint16_t>(shape.start << 8 | shape.end);
   const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
   shown_.cells.assign(v.page(page), v.page(page) + bytes);
-  blinking_cells_ = has_blinking_cells(shown_.cells.data(), bytes);
+  blinking_cells_ = vga::has_blinking_cells(shown_.cells.data(), bytes);
 }
 
 void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
@@ -354,7 +323,7 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
     const bool phase_only = !redraw_ && !display_changed(shown_.phase);
     remember_display(phase_now);
     previous_.swap(frame_.pixels);
-    vga::rasterize(machine_->video, config_.raster, vga_frame_at(t), frame_);
+    vga::rasterize(machine_->video, config_.raster, vga::frame_at(t), frame_);
     // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its
     // background colour, say) is not drawn again.
     if (phase_only && frame_.pixels == previous_) return;
