@@ -475,10 +475,18 @@ void KeyDecoder::end_csi(unsigned char final_byte, std::vector<std::uint16_t>& o
     case 'Q':
     case 'S':
     case 'Z':
-    case '~':  // the VT220 keys
     case '^':  // rxvt's Ctrl keys
     case '@':
+      key(seq_ + static_cast<char>(final_byte), out);
+      return;
+    case '~':  // the VT220 keys, CSI number;modifiers ~
     case 'u':  // keys as CSI code;modifiers u
+      // Their first parameter names the key: without it libtermkey returns a key whose code
+      // it never set.
+      if (body.empty() || body.front() == ';') {
+        drop_reply(out);
+        return;
+      }
       key(seq_ + static_cast<char>(final_byte), out);
       return;
     default:  // reports (CSI ... t, y, c), mouse, focus: nothing the keyboard sends

@@ -90,6 +90,10 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   // A window among others: the desktop's compositor stays on for it (SDL's default, for
   // games, turns it off).
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Before SDL opens the display: SDL keeps the handler it finds and puts it back just before it
+  // closes the display, when a wakeup it sent to a window already gone can still come back as
+  // BadWindow; set after it, ours would be gone by then and Xlib's would end the process.
+  let_pass_wakeups_to_gone_windows();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
     return;
@@ -102,7 +106,6 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
     error_ = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
     return;
   }
-  if (driver == "x11") let_pass_wakeups_to_gone_windows();
   catch_ending_signals();
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);

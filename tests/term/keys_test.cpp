@@ -279,9 +279,11 @@ TEST(KeyDecoder, ManyKeysAtOnceKeepTheirOrder) {
 // or make it return a half-filled key (a private marker), in 7- and 8-bit forms: whatever
 // comes before and after them is decoded as if they were not there.
 TEST(KeyDecoder, SequencesTheLibraryCannotTakeAreDropped) {
-  std::vector<std::string> hostile = {"\x1B[ C",    "\x1B[$R",      "\x1B[?B", "\x1B[>1;2A",
-                                      "\x1B[1;5 P", "\x1B[<0;1;1M", "\x9B C",  "\x9B?B",
-                                      "\x1B[=5$ Z", "\x1B[1;2$ ~",  "\x1BO$C"};
+  std::vector<std::string> hostile = {"\x1B[ C", "\x1B[$R", "\x1B[?B", "\x1B[>1;2A", "\x1B[1;5 P",
+                                      "\x1B[<0;1;1M", "\x9B C", "\x9B?B", "\x1B[=5$ Z",
+                                      "\x1B[1;2$ ~", "\x1BO$C",
+                                      // a key code left out: libtermkey leaves it unset
+                                      "\x1B[;5u", "\x1B[u", "\x1B[;2~", "\x1B[~"};
   for (const char final_byte : std::string("ABCDEFHPQRSZ~u"))
     for (const char* inter : {" ", "$", "!", "'", "/", "\"", "#"})
       for (const char* params : {"", "1;5", "?", "?1;2"})  // (CSI 1 $ is rxvt's Shift+Find)
