@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/web/web_keys.h"
 #include "pc/machine.h"
@@ -116,7 +115,7 @@ void WebHost::read_keys() {
 }
 
 std::uint64_t WebHost::phase(std::chrono::nanoseconds t) const {
-  return vga::blink_phase(machine_->video, blinking_cells_, raster_.ice, t);
+  return vga::blink_phase(machine_->video, shown_.blinking_cells(), raster_.ice, t);
 }
 
 std::chrono::nanoseconds WebHost::next_change(std::chrono::nanoseconds t) const {
@@ -126,43 +125,9 @@ std::chrono::nanoseconds WebHost::next_change(std::chrono::nanoseconds t) const 
   return next;
 }
 
-bool WebHost::display_changed(std::uint64_t phase_now) const {
-  const Video& v = machine_->video;
-  if (v.mode() != shown_.mode || phase_now != shown_.phase) return true;
-  if (!v.text_mode()) return v.framebuffer_generation() != shown_.framebuffer;
-  const std::uint8_t page = v.active_page();
-  const CursorPos pos = v.cursor(page);
-  const CursorShape shape = v.cursor_shape();
-  if (page != shown_.page || (pos.row << 8 | pos.column) != shown_.cursor ||
-      (shape.start << 8 | shape.end) != shown_.shape)
-    return true;
-  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
-  return shown_.cells.size() != bytes || std::memcmp(shown_.cells.data(), v.page(page), bytes) != 0;
-}
-
-void WebHost::remember_display(std::uint64_t phase_now) {
-  const Video& v = machine_->video;
-  shown_.mode = v.mode();
-  shown_.phase = phase_now;
-  shown_.framebuffer = v.framebuffer_generation();
-  if (!v.text_mode()) {
-    shown_.cells.clear();
-    return;
-  }
-  const std::uint8_t page = v.active_page();
-  const CursorPos pos = v.cursor(page);
-  const CursorShape shape = v.cursor_shape();
-  shown_.page = page;
-  shown_.cursor = static_cast<std::uint16_t>(pos.row << 8 | pos.column);
-  shown_.shape = static_cast<std::uint16_t>(shape.start << 8 | shape.end);
-  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
-  shown_.cells.assign(v.page(page), v.page(page) + bytes);
-  blinking_cells_ = vga::has_blinking_cells(shown_.cells.data(), bytes);
-}
-
 void WebHost::present(std::chrono::nanoseconds t, bool forced) {
   const std::uint64_t phase_now = phase(t);
-  if (!display_changed(phase_now)) {
+  if (!shown_.differs(machine_->video, phase_now)) {
     held_back_ = false;
     return;
   }
@@ -172,13 +137,13 @@ void WebHost::present(std::chrono::nanoseconds t, bool forced) {
   }
   held_back_ = false;
   last_present_ = t;
-  remember_display(phase_now);
+  shown_.take(machine_->video, phase_now);
   const Video& v = machine_->video;
   vga::rasterize(v, raster_, vga::frame_at(t), frame_);
   const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
   stretch(frame_, size, rgba_);
   const bool text = v.text_mode();
-  zulk_web_present(rgba_.data(), size.width, size.height, text ? shown_.cells.data() : nullptr,
+  zulk_web_present(rgba_.data(), size.width, size.height, text ? shown_.cells().data() : nullptr,
                    text ? v.rows() : 0, text ? v.columns() : 0);
 }
 

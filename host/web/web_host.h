@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/display_snapshot.h"
 #include "host/look_pacer.h"
 #include "pc/host.h"
 #include "pc/vga_raster.h"
@@ -32,8 +33,6 @@ class WebHost : public Host {
   void yield(int ms);
   // Shows the display if it changed; at most 70 frames a second unless `forced`.
   void present(std::chrono::nanoseconds t, bool forced);
-  bool display_changed(std::uint64_t phase) const;
-  void remember_display(std::uint64_t phase);
   // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
   // on neither).
   std::uint64_t phase(std::chrono::nanoseconds t) const;
@@ -47,18 +46,8 @@ class WebHost : public Host {
   LookPacer pacer_;
   std::chrono::nanoseconds last_yield_{0};
 
-  // What the picture on the canvas was made from.
-  struct Shown {
-    std::uint8_t mode = 0xFF;
-    std::uint8_t page = 0;
-    std::uint16_t cursor = 0;
-    std::uint16_t shape = 0;
-    std::uint64_t framebuffer = ~0ull;
-    std::uint64_t phase = 0;
-    std::vector<std::uint8_t> cells;
-  } shown_;
-  bool blinking_cells_ = false;  // the page on the canvas has characters with the blink bit
-  bool held_back_ = false;       // a frame waits for the frame rate
+  DisplaySnapshot shown_;   // what the picture shown was made from
+  bool held_back_ = false;  // a frame waits for the frame rate
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   vga::Frame frame_;
   std::vector<std::uint32_t> rgba_;  // the frame at its 4:3 size, as the canvas takes it

@@ -7,7 +7,6 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -265,7 +264,7 @@ void WindowHost::sleep(std::optional<std::chrono::nanoseconds> until) {
 }
 
 std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
-  return vga::blink_phase(machine_->video, blinking_cells_, config_.raster.ice, t);
+  return vga::blink_phase(machine_->video, shown_.blinking_cells(), config_.raster.ice, t);
 }
 
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
@@ -278,43 +277,12 @@ std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nan
   return next;
 }
 
-bool WindowHost::display_changed(std::uint64_t phase_now) const {
-  const Video& v = machine_->video;
-  if (v.mode() != shown_.mode || phase_now != shown_.phase) return true;
-  if (!v.text_mode()) return v.framebuffer_generation() != shown_.framebuffer;
-  const std::uint8_t page = v.active_page();
-  const CursorPos pos = v.cursor(page);
-  const CursorShape shape = v.cursor_shape();
-  if (page != shown_.page || (pos.row << 8 | pos.column) != shown_.cursor ||
-      (shape.start << 8 | shape.end) != shown_.shape)
-    return true;
-  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
-  return shown_.cells.size() != bytes || std::memcmp(shown_.cells.data(), v.page(page), bytes) != 0;
-}
-
-void WindowHost::remember_display(std::uint64_t phase_now) {
-  const Video& v = machine_->video;
-  shown_.mode = v.mode();
-  shown_.phase = phase_now;
-  shown_.framebuffer = v.framebuffer_generation();
-  if (!v.text_mode()) return;
-  const std::uint8_t page = v.active_page();
-  const CursorPos pos = v.cursor(page);
-  const CursorShape shape = v.cursor_shape();
-  shown_.page = page;
-  shown_.cursor = static_cast<std::uint16_t>(pos.row << 8 | pos.column);
-  shown_.shape = static_cast<std::uint16_t>(shape.start << 8 | shape.end);
-  const std::size_t bytes = static_cast<std::size_t>(v.rows() * v.columns() * 2);
-  shown_.cells.assign(v.page(page), v.page(page) + bytes);
-  blinking_cells_ = vga::has_blinking_cells(shown_.cells.data(), bytes);
-}
-
 void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   if (!ok()) return;
   // The phase counts only once the cells are known to blink; a page that just started to
   // blink is a changed page anyway.
   const std::uint64_t phase_now = phase(t);
-  const bool changed = display_changed(phase_now);
+  const bool changed = shown_.differs(machine_->video, phase_now);
   if (!changed && !redraw_) return;
   if (!forced && t - last_present_ < frame_interval) {
     held_back_ = true;
@@ -323,8 +291,8 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   held_back_ = false;
   last_present_ = t;
   if (changed) {
-    const bool phase_only = !redraw_ && !display_changed(shown_.phase);
-    remember_display(phase_now);
+    const bool phase_only = !redraw_ && !shown_.differs(machine_->video, shown_.phase());
+    shown_.take(machine_->video, phase_now);
     previous_.swap(frame_.pixels);
     vga::rasterize(machine_->video, config_.raster, vga::frame_at(t), frame_);
     // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga_raster.h"
-#include "pc/host.h"
+#include "host/display_snapshot.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/window/window_picture.h"
+#include "pc/host.h"
+#include "pc/vga_raster.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -71,8 +72,6 @@ class WindowHost : public Host {
   void sleep(std::optional<std::chrono::nanoseconds> until);
   // Shows the display if it changed; at most 70 frames a second unless `forced`.
   void present(std::chrono::nanoseconds t, bool forced);
-  bool display_changed(std::uint64_t phase) const;
-  void remember_display(std::uint64_t phase);
   // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
   // on neither).
   std::uint64_t phase(std::chrono::nanoseconds t) const;
@@ -104,20 +103,10 @@ class WindowHost : public Host {
 
   LookPacer pacer_;
 
-  // What the picture on screen was made from.
-  struct Shown {
-    std::uint8_t mode = 0xFF;
-    std::uint8_t page = 0;
-    std::uint16_t cursor = 0;
-    std::uint16_t shape = 0;
-    std::uint64_t framebuffer = ~0ull;
-    std::uint64_t phase = 0;
-    std::vector<std::uint8_t> cells;
-  } shown_;
-  bool blinking_cells_ = false;  // the page on screen has characters with the blink bit
-  bool redraw_ = true;           // the window needs the picture again (exposed, resized)
-  bool held_back_ = false;       // a frame waits for the frame rate
-  bool closed_ = false;          // the window was closed: no closing screen
+  DisplaySnapshot shown_;   // what the picture shown was made from
+  bool redraw_ = true;      // the window needs the picture again (exposed, resized)
+  bool held_back_ = false;  // a frame waits for the frame rate
+  bool closed_ = false;     // the window was closed: no closing screen
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   std::uint64_t frames_presented_ = 0;
   vga::Frame frame_;
