@@ -248,13 +248,18 @@ class RealTerminals(unittest.TestCase):
         return t
 
     def wait_for_picture(self, t, timeout=15.0):
+        # The logo is there once two shots in a row show it whole and alike: a terminal may
+        # still be drawing the first image when the first green shows.
         deadline = time.monotonic() + timeout
         n = 0
+        last_box = None
         while time.monotonic() < deadline:
             pic = Picture(t.shot("wait%d" % n))
             n += 1
-            if pic.count(GREEN) > 2000:
+            box = pic.box(GREEN) if pic.count(GREEN) > 2000 else None
+            if box is not None and box == last_box:
                 return pic
+            last_box = box
             time.sleep(0.2)
         raise AssertionError("%s: the title never showed" % t.kind)
 
