@@ -61,31 +61,30 @@ function references(program, keys) {
 }
 
 // Waits until the canvas equals one of `refs` (in its first `part` of the rows); the smallest
-// count of differing pixels seen.
+// count of differing pixels seen. The page itself samples the canvas every few milliseconds
+// (the references decoded once), so that a phase as short as the cursor's 114 ms is never
+// stepped over by the polling.
 async function canvasMatches(page, refs, timeoutMs, part = 1) {
-  const deadline = Date.now() + timeoutMs;
-  let best = Infinity;
-  while (Date.now() < deadline) {
-    const diff = await page.evaluate((refs, part) => {
-      const canvas = document.getElementById('canvas');
+  return page.evaluate(async (refs, timeoutMs, part) => {
+    const canvas = document.getElementById('canvas');
+    const decoded = refs.map((ref) => ({width: ref.width, height: ref.height,
+      rgb: Uint8Array.from(atob(ref.rgb), (c) => c.charCodeAt(0))}));
+    const deadline = performance.now() + timeoutMs;
+    let best = Infinity;
+    for (;;) {
       const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      let fewest = Infinity;
-      for (const ref of refs) {
+      for (const ref of decoded) {
         if (ref.width !== canvas.width || ref.height !== canvas.height) continue;
-        const rgb = Uint8Array.from(atob(ref.rgb), (c) => c.charCodeAt(0));
         let differ = 0;
         const end = Math.round(ref.height * part) * ref.width * 3;
         for (let i = 0, j = 0; j < end; i += 4, j += 3)
-          if (pixels[i] !== rgb[j] || pixels[i + 1] !== rgb[j + 1] || pixels[i + 2] !== rgb[j + 2]) ++differ;
-        fewest = Math.min(fewest, differ);
+          if (pixels[i] !== ref.rgb[j] || pixels[i + 1] !== ref.rgb[j + 1] || pixels[i + 2] !== ref.rgb[j + 2]) ++differ;
+        best = Math.min(best, differ);
       }
-      return fewest;
-    }, refs, part);
-    best = Math.min(best, diff);
-    if (diff === 0) return 0;
-    await sleep(100);
-  }
-  return best;
+      if (best === 0 || performance.now() > deadline) return best;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+  }, refs, timeoutMs, part);
 }
 
 // The text of the screen's cells, row by row.
@@ -260,7 +259,10 @@ async function main() {
     check(await waitFor(page, () => window.zulk.folder.has('DROPPED.ANS') && !window.zulk.folder.has('notes.txt'), 5000),
         'an .ANS file dropped on the page joins the folder, other files do not');
     await page.click('#run-viewer');
-    await waitFor(page, () => window.zulk.running() === 'viewer', 5000);
+    // The run is under way once its screen has taken the keyboard; blurred before that, the
+    // start would take it back.
+    await waitFor(page, () => window.zulk.running() === 'viewer' &&
+        document.activeElement === document.getElementById('canvas'), 10000);
     await page.evaluate(() => document.getElementById('canvas').blur());
     check(await page.evaluate(() => !document.getElementById('focus-hint').hidden),
         'a hint shows while the screen does not have the keyboard');
