@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -24,6 +25,7 @@
 #include <set>
 
 #include "output_names.h"
+#include "png_writer.h"
 
 namespace ansishot {
 
@@ -103,6 +105,68 @@ std::optional<std::vector<std::string>> receive_strings(int fd) {
   return strings;
 }
 
+// --- a stop asked for while the dispatcher runs ---
+
+// SIGINT, SIGTERM and SIGHUP are noted, and wake the dispatcher's poll through a pipe, so that
+// it ends its workers (each removes its unfinished PNG) and removes the copies unpacked from
+// the packs before it stops by that signal.
+volatile std::sig_atomic_t stop_caught = 0;
+int stop_wake_fd = -1;
+
+extern "C" void note_stop(int signal_number) {
+  stop_caught = signal_number;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::write(stop_wake_fd, &byte, 1);
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // a stop then ends at once
+    wake_ = fds[0];
+    stop_wake_fd = fds[1];
+    struct sigaction note {};
+    note.sa_handler = note_stop;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = 0;  // no restart: the poll returns
+    for (const int s : stop_signals) {
+      struct sigaction was {};
+      ::sigaction(s, nullptr, &was);
+      if (was.sa_handler != SIG_IGN) ::sigaction(s, &note, nullptr);  // ignored stays ignored
+    }
+  }
+  ~StopSignals() {
+    remove_temporary_files_on_signals();
+    if (wake_ >= 0) ::close(wake_);
+    if (stop_wake_fd >= 0) ::close(stop_wake_fd);
+    stop_wake_fd = -1;
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The read end, for the dispatcher's poll (-1 when there is none).
+  int wake_fd() const { return wake_; }
+  int caught() const { return stop_caught; }
+  // In a worker just forked: a signal removes its PNG being written and ends it.
+  void leave_to_worker() const {
+    remove_temporary_files_on_signals();
+    ::close(wake_);
+    ::close(stop_wake_fd);
+  }
+  // Stops the process by the signal caught, as if it had not been caught.
+  [[noreturn]] void stop_by_it() const {
+    const int s = stop_caught;
+    ::signal(s, SIG_DFL);
+    ::raise(s);
+    ::_exit(128 + s);
+  }
+
+ private:
+  static constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int wake_ = -1;
+};
+
 // --- a worker: its own process, so its own emulated PC ---
 
 [[noreturn]] void worker_main(int fd, int out_fd, ConvertOptions options) {
@@ -132,7 +196,7 @@ struct Worker {
 };
 
 bool start_worker(Worker& w, int out_fd, const ConvertOptions& options,
-                  const std::vector<Worker>& others) {
+                  const std::vector<Worker>& others, const StopSignals& stop) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
   const pid_t pid = ::fork();
@@ -145,6 +209,7 @@ bool start_worker(Worker& w, int out_fd, const ConvertOptions& options,
     // A worker ends (removing its unfinished PNG) when the dispatcher does.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() == 1) ::_exit(1);
+    stop.leave_to_worker();
     ::close(fds[0]);
     for (const Worker& o : others)
       if (o.fd >= 0) ::close(o.fd);
@@ -469,12 +534,13 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
     return 1;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  const StopSignals stop;
 
   Progress progress;
   Inputs found(inputs, scratch, progress);
   std::size_t failed = 0;
   std::vector<Worker> workers(static_cast<std::size_t>(std::max(1, options.jobs)));
-  for (Worker& w : workers) start_worker(w, out_fd, options.convert, workers);
+  for (Worker& w : workers) start_worker(w, out_fd, options.convert, workers, stop);
 
   auto finish_job = [&](Worker& w, bool ok, const std::string& error) {
     if (!ok) {
@@ -487,7 +553,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   };
 
   bool more = true;
-  while (true) {
+  while (stop.caught() == 0) {
     for (Worker& w : workers) {
       if (!more || w.job || w.fd < 0) continue;
       std::optional<Job> job = found.next();
@@ -516,9 +582,12 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
       }
       continue;
     }
+    if (stop.wake_fd() >= 0) busy.push_back({stop.wake_fd(), POLLIN, 0});
     if (::poll(busy.data(), busy.size(), -1) < 0 && errno != EINTR) break;
+    // A stop comes first: workers ended by the same Ctrl-C did not crash.
+    if (stop.caught() != 0) break;
     for (const pollfd& p : busy) {
-      if (p.revents == 0) continue;
+      if (p.revents == 0 || p.fd == stop.wake_fd()) continue;
       Worker& w = *std::find_if(workers.begin(), workers.end(),
                                 [&](const Worker& x) { return x.fd == p.fd; });
       if (const auto reply = receive_strings(w.fd); reply && reply->size() == 2) {
@@ -526,9 +595,16 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
       } else {  // the worker died on this file: say so, and start another
         finish_job(w, false, w.job->name + ": the renderer crashed on it");
         stop_worker(w);
-        start_worker(w, out_fd, options.convert, workers);
+        start_worker(w, out_fd, options.convert, workers, stop);
       }
     }
+  }
+  if (stop.caught() != 0) {
+    for (Worker& w : workers)
+      if (w.pid > 0) ::kill(w.pid, SIGTERM);
+    for (Worker& w : workers) stop_worker(w);
+    fs::remove_all(scratch, ec);
+    stop.stop_by_it();
   }
   for (Worker& w : workers) stop_worker(w);
   failed += found.failed();

@@ -74,7 +74,10 @@ std::string temporary_name(const std::string& name) {
 }  // namespace
 
 void remove_temporary_files_on_signals() {
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_temporary_and_stop);
+  // A signal ignored when the program started (a background job's SIGINT, nohup's SIGHUP)
+  // stays ignored.
+  for (const int s : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(s, remove_temporary_and_stop) == SIG_IGN) std::signal(s, SIG_IGN);
 }
 
 PngSize png_size(std::uint64_t text_rows, int char_height, const PngOptions& options) {

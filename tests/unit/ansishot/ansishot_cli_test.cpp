@@ -111,7 +111,6 @@ std::set<std::string> files_under(const fs::path& dir) {
 
 class AnsishotCli : public ::testing::Test {
  protected:
-
   Result run(const std::vector<std::string>& args, const std::string& before = "") {
     std::string command = before + quoted(ANSISHOT_BIN);
     for (const std::string& a : args) command += " " + quoted(a);
@@ -276,25 +275,36 @@ TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_EQ(slurp(dir_ / "keep.png"), "old");
 }
 
-// Stopped by a signal, ansishot and its workers leave no temporary file behind.
+// Stopped by a signal, ansishot and its workers leave no temporary file behind: no PNG half
+// written, no copy unpacked from a pack; and the run ends by that signal.
 TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
   std::string lines;
   for (int i = 0; i < 200000; ++i) lines += "x\r\n";
   const fs::path tall = file("tall.ans", lines);
+  std::vector<Entry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back({"tall" + std::to_string(i) + ".ans", lines, ""});
+  write_zip(dir_ / "pack.zip", entries);
+  const fs::path scratch = dir_ / "tmp";
+  fs::create_directories(scratch);
   const fs::path out = dir_ / "out";
   const fs::path single = dir_ / "single";
   fs::create_directories(single);
-  const std::string stop = " & sleep 0.5; kill -TERM $!; wait $!; ";
+  const std::string stop =
+      " & sleep 0.5; kill -TERM $!; wait $!; echo $? >>" + quoted(dir_ / "statuses") + "; ";
   const std::string command = quoted(ANSISHOT_BIN) + " --out " + quoted(out) + " --full " +
                               quoted(tall) + stop + quoted(ANSISHOT_BIN) + " " + quoted(tall) +
                               " --full --png " + quoted((single / "tall.png").string()) + stop +
-                              "sleep 0.5";
+                              "TMPDIR=" + quoted(scratch) + " " + quoted(ANSISHOT_BIN) +
+                              " -j 2 --out " + quoted(out) + " --full " +
+                              quoted(dir_ / "pack.zip") + stop + "sleep 0.5";
   std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
   for (const fs::path& folder : {out, single}) {
     if (!fs::exists(folder)) continue;
     for (const auto& e : fs::recursive_directory_iterator(folder))
       EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
   }
+  EXPECT_TRUE(fs::is_empty(scratch)) << "the copies unpacked from the pack are left";
+  EXPECT_EQ(slurp(dir_ / "statuses"), "143\n143\n143\n");
 }
 
 }  // namespace
