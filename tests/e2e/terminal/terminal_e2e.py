@@ -3,7 +3,6 @@
 
 Usage: terminal_e2e.py TERM_DEMO [unittest arguments]
 """
-import itertools
 import os
 import re
 import shlex
@@ -16,7 +15,6 @@ import time
 import unittest
 
 DEMO = None
-_servers = itertools.count()
 
 # The glyphs of CP437's control range, as the PC shows them.
 _CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
@@ -37,8 +35,9 @@ class Pane:
     settings before and after it, and its exit status."""
 
     def __init__(self, width, height, args="", typed=None, wrapper=""):
-        self.socket = "zulk-term-e2e-%d-%d" % (os.getpid(), next(_servers))
         self.dir = tempfile.mkdtemp(prefix="zulk-term-")
+        # The server's socket in the test's own folder, so that it goes with the folder.
+        self.socket = os.path.join(self.dir, "tmux")
         files = {name: os.path.join(self.dir, name) for name in ("before", "after", "status")}
         # Ctrl-C reaches the shell too; its trap (a command, so that the demo gets the default
         # action) keeps it alive to record the demo's status. The crash test leaves no core.
@@ -54,12 +53,12 @@ class Pane:
         self.files = files
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
         env.setdefault("TERM", "xterm-256color")
-        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d",
+        subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(width), "-y", str(height), "-s", "t", "sh", "-c", script],
                        check=True, env=env)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
                               capture_output=True, text=True).stdout
 
     def screen(self, escapes=False):
@@ -101,7 +100,7 @@ class Pane:
             return f.read().strip()
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
