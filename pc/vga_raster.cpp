@@ -181,8 +181,6 @@ Size display_size(int width, int height, bool stretch_4_3) {
 namespace {
 
 constexpr std::uint64_t blink_step_frames = 8;
-constexpr std::chrono::nanoseconds frame_interval =
-    std::chrono::nanoseconds(std::chrono::seconds(1)) / frames_per_second;
 
 }  // namespace
 

@@ -25,6 +25,9 @@ struct Frame {
 // The VGA counts frames at 70 Hz; the blink (32-frame cycle) and cursor (16-frame) phases come
 // from this counter.
 inline constexpr int frames_per_second = 70;
+// The time between two frames: no display shows more than the VGA drew.
+inline constexpr std::chrono::nanoseconds frame_interval =
+    std::chrono::nanoseconds(std::chrono::seconds(1)) / frames_per_second;
 
 // The visible display of `video` (mode 3, 64 or 12h; active page; hardware cursor position and
 // shape from the BIOS data area) as it looks at VGA frame `vga_frame`. Resizes `out` as needed.

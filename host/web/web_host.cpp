@@ -27,9 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The VGA's own refresh: no more frames than it drew.
-constexpr std::chrono::nanoseconds frame_interval =
-    std::chrono::nanoseconds(1s) / vga::frames_per_second;
 // A program that computes without waiting still lets the page paint and take keys this
 // often.
 constexpr std::chrono::nanoseconds busy_turn = 25ms;
@@ -120,7 +117,7 @@ std::uint64_t WebHost::phase(std::chrono::nanoseconds t) const {
 
 std::chrono::nanoseconds WebHost::next_change(std::chrono::nanoseconds t) const {
   auto next = std::chrono::nanoseconds::max();
-  if (held_back_) next = last_present_ + frame_interval;
+  if (held_back_) next = last_present_ + vga::frame_interval;
   if (phase(t) != 0) next = std::min(next, vga::next_blink_step(t));
   return next;
 }
@@ -131,7 +128,7 @@ void WebHost::present(std::chrono::nanoseconds t, bool forced) {
     held_back_ = false;
     return;
   }
-  if (!forced && t - last_present_ < frame_interval) {
+  if (!forced && t - last_present_ < vga::frame_interval) {
     held_back_ = true;
     return;
   }

@@ -24,9 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The VGA's own refresh: no more frames than it drew.
-constexpr std::chrono::nanoseconds frame_interval =
-    std::chrono::nanoseconds(1s) / vga::frames_per_second;
 // With the keyboard redirected its input is looked at this often while the program waits.
 constexpr std::chrono::nanoseconds redirected_look = 10ms;
 
@@ -270,7 +267,7 @@ std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
 
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
   std::optional<std::chrono::nanoseconds> next;
-  if (held_back_) next = last_present_ + frame_interval;
+  if (held_back_) next = last_present_ + vga::frame_interval;
   if (phase(t) != 0) {
     const auto at = vga::next_blink_step(t);
     if (!next || at < *next) next = at;
@@ -285,7 +282,7 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   const std::uint64_t phase_now = phase(t);
   const bool changed = shown_.differs(machine_->video, phase_now);
   if (!changed && !redraw_) return;
-  if (!forced && t - last_present_ < frame_interval) {
+  if (!forced && t - last_present_ < vga::frame_interval) {
     held_back_ = true;
     return;
   }
