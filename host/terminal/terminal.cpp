@@ -276,28 +276,6 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
   return next;
 }
 
-void TerminalHost::wait_until(std::chrono::nanoseconds t) {
-  for (;;) {
-    const auto n = now();
-    service(n);
-    if (n >= t) return;
-    auto until = t;
-    if (const auto change = next_change(n)) until = std::min(until, *change);
-    sleep(until);
-  }
-}
-
-void TerminalHost::wait_for_key(std::string_view /*where*/) {
-  Keyboard& keyboard = machine_->keyboard;
-  present(now(), true);
-  for (;;) {
-    if (keyboard.queued() > 0) return;
-    if (redirected_ && redirected_->ended()) return;
-    sleep(next_change(now()));
-    service(now());
-  }
-}
-
 bool TerminalHost::input_redirected() const {
   return redirected_.has_value();
 }

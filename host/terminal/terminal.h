@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/host.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
+#include "host/served_host.h"
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/terminal_charset.h"
 #include "host/terminal/terminal_graphics.h"
@@ -36,7 +36,7 @@ struct TerminalConfig {
   std::chrono::milliseconds probe_timeout{300};
 };
 
-class TerminalHost : public Host {
+class TerminalHost : public ServedHost {
  public:
   // Takes the terminal: raw input, its cursor position asked on the normal screen, then the
   // alternate screen, where it is asked what it can do.
@@ -50,27 +50,25 @@ class TerminalHost : public Host {
   // Host
   void started(Machine& machine) override;
   void poll_input() override;
-  void wait_for_key(std::string_view where) override;
   bool input_redirected() const override;
   bool input_ended() const override;
   std::chrono::nanoseconds now() override;
-  void wait_until(std::chrono::nanoseconds t) override;
   void finish(int status) override;
 
  private:
   void probe();
   std::string give_back_bytes() const;
   void measure();
-  void service(std::chrono::nanoseconds t);
+  // ServedHost
+  void service(std::chrono::nanoseconds t) override;
+  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const override;
+  void sleep(std::optional<std::chrono::nanoseconds> until) override;  // until input or a signal
+  void present(std::chrono::nanoseconds t, bool forced) override;
+
   void read_input(std::chrono::nanoseconds t);
-  // Blocks until input, a signal or `until` (none: no limit).
-  void sleep(std::optional<std::chrono::nanoseconds> until);
-  void present(std::chrono::nanoseconds t, bool forced);
   void present_text(std::chrono::nanoseconds t);
   void present_graphics(std::chrono::nanoseconds t, bool forced);
   void show_notice(int rows_needed);
-  // The moment something on screen changes by itself (blink, a held-back graphics frame).
-  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
   // Writes what the terminal takes now; the rest waits in unsent_ (until flushed).
   void write_out(const std::string& bytes);
   void flush_unsent();
@@ -98,7 +96,6 @@ class TerminalHost : public Host {
   };
 
   TerminalConfig config_;
-  Machine* machine_ = nullptr;  // the machine served, from its boot on
   TerminalSession session_;
   OwnFd own_output_;    // the terminal, opened anew and written without blocking
   std::string unsent_;  // frame bytes the terminal has not taken yet

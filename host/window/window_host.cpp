@@ -328,28 +328,6 @@ void WindowHost::draw() {
   ++frames_presented_;
 }
 
-void WindowHost::wait_until(std::chrono::nanoseconds t) {
-  for (;;) {
-    const auto n = now();
-    service(n);
-    if (n >= t) return;
-    auto until = t;
-    if (const auto change = next_change(n)) until = std::min(until, *change);
-    sleep(until);
-  }
-}
-
-void WindowHost::wait_for_key(std::string_view /*where*/) {
-  Keyboard& keyboard = machine_->keyboard;
-  present(now(), true);
-  for (;;) {
-    if (keyboard.queued() > 0) return;
-    if (redirected_ && redirected_->ended()) return;
-    sleep(next_change(now()));
-    service(now());
-  }
-}
-
 bool WindowHost::input_ended() const {
   return redirected_ && redirected_->ended();
 }

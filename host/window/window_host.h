@@ -14,8 +14,8 @@
 #include "host/display_snapshot.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
+#include "host/served_host.h"
 #include "host/window/window_picture.h"
-#include "pc/host.h"
 #include "pc/vga_raster.h"
 
 struct SDL_Window;
@@ -39,7 +39,7 @@ struct WindowConfig {
   vga::RasterOptions raster{.nine_dot = true, .ice = false};
 };
 
-class WindowHost : public Host {
+class WindowHost : public ServedHost {
  public:
   // Opens the window; error() says why when it could not be opened.
   explicit WindowHost(WindowConfig config);
@@ -53,30 +53,28 @@ class WindowHost : public Host {
   // Host
   void started(Machine& machine) override { machine_ = &machine; }
   void poll_input() override;
-  void wait_for_key(std::string_view where) override;
   bool input_redirected() const override { return redirected_.has_value(); }
   bool input_ended() const override;
   std::chrono::nanoseconds now() override;
-  void wait_until(std::chrono::nanoseconds t) override;
   void finish(int status) override;
 
   // Frames rasterized and shown so far (benchmarks).
   std::uint64_t frames_presented() const { return frames_presented_; }
 
  private:
-  void service(std::chrono::nanoseconds t);
+  // ServedHost
+  void service(std::chrono::nanoseconds t) override;
+  // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
+  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const override;
+  void sleep(std::optional<std::chrono::nanoseconds> until) override;  // until an event
+  void present(std::chrono::nanoseconds t, bool forced) override;
+
   void read_events();
   void handle_key(const SDL_KeyboardEvent& key);
   void queue(std::uint16_t word);
-  // Blocks until an event or `until` (none: no limit).
-  void sleep(std::optional<std::chrono::nanoseconds> until);
-  // Shows the display if it changed; at most 70 frames a second unless `forced`.
-  void present(std::chrono::nanoseconds t, bool forced);
   // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
   // on neither).
   std::uint64_t phase(std::chrono::nanoseconds t) const;
-  // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
-  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const;
   void draw();
   void toggle_full_screen();
   void close_window();
@@ -86,7 +84,6 @@ class WindowHost : public Host {
   WindowConfig config_;
   std::string error_;
   bool sdl_started_ = false;
-  Machine* machine_ = nullptr;  // the machine served, from its boot on
   std::array<struct sigaction, 3> previous_handlers_{};
   struct SdlDestroy {
     void operator()(SDL_Window* w) const;
