@@ -36,4 +36,9 @@ if command -v man >/dev/null; then
     [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
   done
 fi
+# Every picture the installed README shows is installed beside it.
+doc=$root/usr/share/doc/zulk
+for picture in $(grep -o '](docs/[^)]*\.png)' "$doc/README.md" | sed 's/^](//; s/)$//'); do
+  [ -f "$doc/$picture" ] || { echo "the README shows $picture, which is not installed"; exit 1; }
+done
 echo "install: all in place"
