@@ -20,6 +20,7 @@ import re
 import shutil
 import sys
 import zipfile
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -90,8 +91,8 @@ class Gallery:
                     continue
                 try:
                     data = pack.read(entry)
-                except (zipfile.BadZipFile, NotImplementedError, RuntimeError, OSError,
-                        EOFError, ValueError) as e:
+                except (zipfile.BadZipFile, zlib.error, NotImplementedError, RuntimeError,
+                        OSError, EOFError, ValueError) as e:
                     print(f"gallery: {entry.filename!r} in {source.name} skipped: damaged ({e})",
                           file=sys.stderr)
                     continue

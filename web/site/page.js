@@ -38,7 +38,7 @@
     viewer: '<b>viewer</b>: ↑ ↓ ← → Home End choose · Enter show · P pause · Esc leave · ' +
         'F1 paging · F2 delay · F3 80×50 · F10 mono',
     appgen: '<b>appgen</b>: any key ends the title · type each answer, Enter for the next · ' +
-        'Backspace mends · Esc leaves',
+        'Backspace mends · then a name to save it as',
   };
   function showKeysOf(program) { keysLine.innerHTML = keysOf[program]; }
 
@@ -215,6 +215,9 @@
       };
       again(450);
     });
+    // A touch neither moves the focus nor makes a click (the pointer's events did the work).
+    button.addEventListener('touchstart', (e) => e.preventDefault(), {passive: false});
+    button.addEventListener('mousedown', (e) => e.preventDefault());
     // A key chosen without a pointer (Tab to it, then Enter or Space).
     button.addEventListener('click', (e) => { if (e.detail === 0) press(); });
   }
