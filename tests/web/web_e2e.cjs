@@ -216,13 +216,17 @@ async function tap(page, selector) {
 // found nowhere near their place in the picture (the best of `refs`' phases): 0 when the
 // scaling is nearest-pixel, never blurred, nothing cut off.
 async function shownMatches(page, refs) {
+  // The shot is of whole pixels around the canvas, which may sit between them.
   const rect = await page.evaluate(() => {
     window.scrollTo(0, 0);
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.left, y: r.top, width: r.width, height: r.height};
   });
-  const shot = await page.screenshot({clip: rect, encoding: 'base64'});
-  return page.evaluate(async (shot, refs) => {
+  const clip = {x: Math.floor(rect.x), y: Math.floor(rect.y)};
+  clip.width = Math.ceil(rect.x + rect.width) - clip.x;
+  clip.height = Math.ceil(rect.y + rect.height) - clip.y;
+  const shot = await page.screenshot({clip: clip, encoding: 'base64'});
+  return page.evaluate(async (shot, refs, rect, clip) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + shot;
     await img.decode();
@@ -232,14 +236,21 @@ async function shownMatches(page, refs) {
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
     const px = g.getImageData(0, 0, c.width, c.height).data;
+    const ratio = c.width / clip.width;  // the shot's pixels to a CSS pixel
+    // The shot's pixels wholly inside the canvas, and where each falls in the picture.
+    const x0 = Math.ceil((rect.x - clip.x) * ratio);
+    const y0 = Math.ceil((rect.y - clip.y) * ratio);
+    const x1 = Math.floor((rect.x + rect.width - clip.x) * ratio);
+    const y1 = Math.floor((rect.y + rect.height - clip.y) * ratio);
+    const at = (p, origin, size, count) => Math.floor(((p + 0.5) / ratio - origin) * count / size);
     let best = Infinity;
     for (const ref of refs) {
       const rgb = Uint8Array.from(atob(ref.rgb), (ch) => ch.charCodeAt(0));
       let bad = 0;
-      for (let y = 0; y < c.height; ++y) {
-        const sy = Math.floor((y + 0.5) * ref.height / c.height);
-        for (let x = 0; x < c.width; ++x) {
-          const sx = Math.floor((x + 0.5) * ref.width / c.width);
+      for (let y = y0; y < y1; ++y) {
+        const sy = at(y, rect.y - clip.y, rect.height, ref.height);
+        for (let x = x0; x < x1; ++x) {
+          const sx = at(x, rect.x - clip.x, rect.width, ref.width);
           const i = (y * c.width + x) * 4;
           let near = false;
           for (let dy = -1; dy <= 1 && !near; ++dy) {
@@ -255,12 +266,12 @@ async function shownMatches(page, refs) {
       }
       best = Math.min(best, bad);
     }
-    return {bad: best, width: c.width, height: c.height};
-  }, shot, refs);
+    return {bad: best, width: x1 - x0, height: y1 - y0};
+  }, shot, refs, rect, clip);
 }
 
 async function viewerRunning(page, timeoutMs = 15000) {
-  return waitFor(page, () => window.zulk.running() === 'viewer' && window.zulk.screen() &&
+  return waitFor(page, () => window.zulk && window.zulk.running() === 'viewer' && window.zulk.screen() &&
       window.zulk.screen().cells, timeoutMs);
 }
 
@@ -279,6 +290,7 @@ async function phoneTest(browser, errors) {
     await page.setViewport({width: 390, height: 844});
   }
   await page.goto(address(server) + '/');
+  await waitFor(page, () => window.zulk && window.zulk.running(), 10000);
   const titles = references('viewer', []);
   const title = await canvasMatches(page, titles, 15000);
   check(title === 0, 'phone: the viewer starts, its title exact (' + title + ' pixels differ)');
@@ -422,6 +434,7 @@ async function hostedTest(browser, errors) {
   watch(page, errors);
   await page.setViewport({width: 1280, height: 800});
   await page.goto(address(server) + '/some/sub/zulk/');
+  await waitFor(page, () => window.zulk && window.zulk.running(), 10000);
   const title = await canvasMatches(page, references('viewer', [], path.join(out, 'gallery')), 15000);
   check(title === 0, 'the site served from a sub-path starts the viewer with its own gallery (' + title + ' pixels differ)');
   const list = await screenText(page);
@@ -452,6 +465,7 @@ async function main() {
     // The viewer starts with the page, no click: its title and list, a key down the list, a
     // file drawn.
     await page.goto(url);
+    await waitFor(page, () => window.zulk && window.zulk.running(), 10000);
     const title = await canvasMatches(page, references('viewer', []), 15000);
     check(title === 0, 'the page started with no click shows the viewer\'s title and list, equal to the rasterizer\'s frame (' + title + ' pixels differ)');
     check(await page.evaluate(() => /viewer: .*Enter.*Esc.*F1/.test(document.getElementById('keys').textContent)),

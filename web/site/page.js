@@ -265,6 +265,7 @@
   function setTouchKeys(shown) {
     touchKeys.hidden = !shown;
     showKeys.setAttribute('aria-pressed', String(shown));
+    updateHint();
     fitCanvas();
   }
   showKeys.addEventListener('click', () => setTouchKeys(touchKeys.hidden));
