@@ -1,47 +1,56 @@
 #!/usr/bin/env python3
-"""Puts the page's files and the gallery into the site folder.
+"""Puts the page's files, the module and a gallery into a site folder.
 
-Usage: mksite.py SITE SAMPLES ANSILOVE_DOC PAGE_FILE...
+Usage: mksite.py SITE [--module DIR] [--gallery SOURCE] PAGE_FILE...
 
-The gallery is the bundled samples and, where Debian's ansilove package is installed, its
-example art, each artist's licence kept beside the art in gallery/ansilove-examples/. The page
-reads gallery/index.json to know which files to put in the folder the viewer lists.
+The gallery goes into SITE/gallery/ by tools/gallery.py's recipe: the bundled art, or the art
+of SOURCE (a folder or a ZIP pack); the page reads gallery/index.json to know which files to
+put in the folder the viewer lists. --module DIR copies the built module (zulk.js, zulk.wasm)
+from DIR. The page names every file by a relative address, so SITE works from any static file
+server under any path. SITE must be new, empty, or a site made before (it holds zulk.js).
 """
-import json
 import shutil
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
+import gallery  # noqa: E402
 
-def main():
-    site, samples, ansilove = (Path(a) for a in sys.argv[1:4])
+MODULE_FILES = ("zulk.js", "zulk.wasm")
+
+
+def main(argv):
+    args = list(argv[1:])
+    options = {}
+    for flag in ("--module", "--gallery"):
+        if flag in args:
+            i = args.index(flag)
+            if i + 1 >= len(args):
+                sys.exit(__doc__)
+            options[flag] = Path(args[i + 1])
+            del args[i : i + 2]
+    if len(args) < 1:
+        sys.exit(__doc__)
+    site, page_files = Path(args[0]), [Path(a) for a in args[1:]]
+    if site.exists() and not site.is_dir():
+        sys.exit(f"mksite: {site} is not a folder")
+    if site.exists() and any(site.iterdir()) and not (site / "zulk.js").exists():
+        sys.exit(f"mksite: {site} holds files of its own; give an empty or new folder, "
+                 "or one a site was written to before")
     site.mkdir(parents=True, exist_ok=True)
-    for page_file in sys.argv[4:]:
-        shutil.copy(page_file, site / Path(page_file).name)
-    gallery = site / "gallery"
-    if gallery.exists():
-        shutil.rmtree(gallery)
-    gallery.mkdir()
-    names = []
-    for art in sorted(samples.glob("*.ANS")):
-        shutil.copy(art, gallery / art.name)
-        names.append(art.name)
-    examples = ansilove / "examples"
-    if examples.is_dir():
-        licences = gallery / "ansilove-examples"
-        licences.mkdir()
-        if (ansilove / "copyright").exists():
-            shutil.copy(ansilove / "copyright", licences / "copyright")
-        for artist in sorted(p for p in examples.iterdir() if p.is_dir()):
-            for f in sorted(artist.iterdir()):
-                if f.suffix.lower() == ".ans":
-                    shutil.copy(f, gallery / f.name)
-                    names.append(f.name)
-                else:
-                    (licences / artist.name).mkdir(exist_ok=True)
-                    shutil.copy(f, licences / artist.name / f.name)
-    (gallery / "index.json").write_text(json.dumps({"files": names}, indent=1) + "\n")
+    if "--module" in options:
+        for name in MODULE_FILES:
+            source = options["--module"] / name
+            if not (site / name).exists() or not (site / name).samefile(source):
+                shutil.copy(source, site / name)
+    for page_file in page_files:
+        if not (site / page_file.name).exists() or not (site / page_file.name).samefile(page_file):
+            shutil.copy(page_file, site / page_file.name)
+    target = site / "gallery"
+    if target.exists() and not (target / gallery.MARKER).exists():
+        shutil.rmtree(target)  # a gallery of a site made before the recipe marked its own
+    gallery.make(target, options.get("--gallery"), index=True)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv)
