@@ -299,8 +299,6 @@ void closedown() {
 
 // ---- The renderer ----
 
-namespace {}  // namespace
-
 void eeol(std::int8_t x, std::int8_t y) {
   std::memset(vmem() + y * row_bytes + x * 2, 0, static_cast<std::size_t>((80 - x) * 2));
 }
