@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "dos/files.h"
 #include "dos/pack.h"
@@ -19,6 +21,14 @@ namespace {
 bool is_pack_name(const std::string& name) {
   return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0;
 }
+
+// What the mounted pack has to say after the run.
+struct PackReport {
+  std::string pack;  // its name, escaped
+  std::vector<std::string> skipped;
+  std::shared_ptr<const std::vector<std::string>> damaged;
+};
+PackReport pack_report;
 
 int refuse(const char* program, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", program, what.c_str());
@@ -46,8 +56,7 @@ std::optional<int> enter_operand(const std::string& operand, const char* program
   if (is_pack_name(operand)) {
     dos::PackMount pack = dos::open_pack(operand);
     if (!pack.folder) return refuse(program, "cannot read the pack " + shown + ": " + pack.error);
-    for (const std::string& line : pack.skipped)
-      std::fprintf(stderr, "%s: %s: left out %s\n", program, shown.c_str(), line.c_str());
+    pack_report = {shown, std::move(pack.skipped), std::move(pack.damaged)};
     dos::mount(std::move(pack.folder));
     return std::nullopt;
   }
@@ -71,6 +80,15 @@ std::optional<int> enter_operand(const std::string& operand, const char* program
   }
   *file = slash == std::string::npos ? operand : operand.substr(slash + 1);
   return std::nullopt;
+}
+
+void report_place(const char* program) {
+  const PackReport& r = pack_report;
+  for (const std::string& line : r.skipped)
+    std::fprintf(stderr, "%s: %s: left out %s\n", program, r.pack.c_str(), line.c_str());
+  if (r.damaged)
+    for (const std::string& line : *r.damaged)
+      std::fprintf(stderr, "%s: %s: damaged %s\n", program, r.pack.c_str(), line.c_str());
 }
 
 std::optional<ListingPlace> listing_place(const char* pattern, const std::string& name) {

@@ -11,7 +11,7 @@ namespace pc {
 // Makes `operand` the place the program starts in, before it starts:
 // - a folder becomes the current directory;
 // - a pack (a file named *.zip, letter case ignored) is mounted read-only as DOS's current
-//   folder (dos/pack.h), the entries it leaves out said on standard error, a line each;
+//   folder (dos/pack.h), what it leaves out said by report_place();
 // - any other file, where `file` is given, makes its folder the current directory and puts its
 //   name in `*file`.
 // Returns the exit status when the program cannot start there, after one line on standard
@@ -19,6 +19,11 @@ namespace pc {
 // a damaged pack).
 std::optional<int> enter_operand(const std::string& operand, const char* program,
                                  std::string* file);
+
+// After the run: what the place named had to say, on standard error, a line each (below the
+// program's last screen, so that it stays in view): the entries of a pack left out, and those
+// that could not be read whole.
+void report_place(const char* program);
 
 // Where `name` comes in DOS's listing of `pattern` in the current folder (find first, then
 // find next, as a program lists it), and how many the listing holds; nothing when it is not

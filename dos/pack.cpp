@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -131,13 +132,15 @@ struct Member {
   std::int64_t size = -1;  // as the directory says, -1 when it does not
 };
 
+using DamageLog = std::shared_ptr<std::vector<std::string>>;
+
 // A file of the pack opened for reading: a reading of the pack moved on to its entry, then
 // the entry's data as libarchive decompresses it. A damaged entry gives what can be read of
 // it, then its end.
 class PackMember : public RedirectedFile {
  public:
-  PackMember(std::shared_ptr<const PackFile> pack, Member member)
-      : pack_(std::move(pack)), member_(std::move(member)) {}
+  PackMember(std::shared_ptr<const PackFile> pack, Member member, DamageLog damaged)
+      : pack_(std::move(pack)), member_(std::move(member)), damaged_(std::move(damaged)) {}
 
   // Moves a new reading to the entry; false when it is not found there.
   bool start() {
@@ -161,6 +164,9 @@ class PackMember : public RedirectedFile {
         static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
     const la_ssize_t got = archive_read_data(reading_->get(), buffer, want);
     if (got < 0) {
+      const std::string line = escaped_name(member_.stored) + ": " + reading_->error();
+      if (damaged_ && std::find(damaged_->begin(), damaged_->end(), line) == damaged_->end())
+        damaged_->push_back(line);
       reading_.reset();
       return -1;
     }
@@ -173,7 +179,7 @@ class PackMember : public RedirectedFile {
   std::int64_t size() override {
     if (member_.size >= 0) return member_.size;
     // The directory did not say: one pass over a reading of its own counts the bytes.
-    PackMember counter(pack_, member_);
+    PackMember counter(pack_, member_, nullptr);
     if (!counter.start()) return member_.size = -1;
     std::vector<std::uint8_t> block(block_bytes);
     std::int64_t total = 0;
@@ -185,6 +191,7 @@ class PackMember : public RedirectedFile {
  private:
   std::shared_ptr<const PackFile> pack_;
   Member member_;
+  DamageLog damaged_;
   std::unique_ptr<Reading> reading_;
   std::int64_t taken_ = 0;
 };
@@ -192,8 +199,11 @@ class PackMember : public RedirectedFile {
 class PackFolder : public Redirector {
  public:
   PackFolder(std::shared_ptr<const PackFile> pack, std::map<std::string, Member> files,
-             std::vector<Entry> entries)
-      : pack_(std::move(pack)), files_(std::move(files)), entries_(std::move(entries)) {}
+             std::vector<Entry> entries, DamageLog damaged)
+      : pack_(std::move(pack)),
+        files_(std::move(files)),
+        entries_(std::move(entries)),
+        damaged_(std::move(damaged)) {}
 
   const std::vector<Entry>& entries() const override { return entries_; }
 
@@ -206,7 +216,7 @@ class PackFolder : public Redirector {
         if (same_any_case(it->first, name) && ++matches == 1) at = it;
       if (matches != 1) return nullptr;
     }
-    auto file = std::make_unique<PackMember>(pack_, at->second);
+    auto file = std::make_unique<PackMember>(pack_, at->second, damaged_);
     if (!file->start()) return nullptr;
     return file;
   }
@@ -215,6 +225,7 @@ class PackFolder : public Redirector {
   std::shared_ptr<const PackFile> pack_;
   std::map<std::string, Member> files_;  // by path inside the folder, parts joined with '/'
   std::vector<Entry> entries_;
+  DamageLog damaged_;
 };
 
 std::string join(const std::vector<std::string>& parts, std::size_t from) {
@@ -398,8 +409,10 @@ PackMount open_pack(const std::string& path) {
   std::vector<Redirector::Entry> entries;
   entries.reserve(root.size());
   for (auto& [name, entry] : root) entries.push_back(std::move(entry));
-  mount.folder =
-      std::make_unique<PackFolder>(std::move(pack), std::move(files), std::move(entries));
+  auto damaged = std::make_shared<std::vector<std::string>>();
+  mount.damaged = damaged;
+  mount.folder = std::make_unique<PackFolder>(std::move(pack), std::move(files), std::move(entries),
+                                              std::move(damaged));
   return mount;
 }
 

@@ -32,6 +32,9 @@ struct PackMount {
   std::unique_ptr<Redirector> folder;  // nullptr when the pack cannot be read
   std::string error;                   // why, then
   std::vector<std::string> skipped;    // a line each: the entry (escaped) and why
+  // The files that could not be read whole while the folder was in use, a line each (the
+  // name, escaped, and what the library said), filled in as they are read.
+  std::shared_ptr<const std::vector<std::string>> damaged;
 };
 
 // Reads the pack's directory and gives a folder of its files: those under its one top folder

@@ -55,5 +55,7 @@ int main(int argc, char** argv) {
       options.typed_ahead = keys_to_show(at->index, at->count);
     }
   }
-  return pc::boot(viewer::main, "viewer", options);
+  const int status = pc::boot(viewer::main, "viewer", options);
+  pc::report_place("viewer");
+  return status;
 }
