@@ -15,7 +15,9 @@ namespace pc::dos {
 
 namespace {
 
-constexpr std::size_t block_bytes = 64 * 1024;
+// The pack is read in blocks this large. libarchive inflates what one block holds at a time and
+// gives nothing of it where the block holds damage: small blocks keep more of a damaged entry.
+constexpr std::size_t block_bytes = 4 * 1024;
 
 // The pack's host file, open for as long as its folder or any of its files is.
 class PackFile {
@@ -146,6 +148,9 @@ class PackMember : public RedirectedFile {
   bool start() {
     reading_ = std::make_unique<Reading>(pack_);
     taken_ = 0;
+    block_ = nullptr;
+    block_left_ = 0;
+    finished_ = false;
     if (!reading_->ok()) return false;
     archive_entry* e = nullptr;
     for (std::size_t i = 0; i <= member_.index; ++i) {
@@ -155,23 +160,51 @@ class PackMember : public RedirectedFile {
     return stored_name(e) == member_.stored;
   }
 
+  // Block by block, as libarchive decompresses them, so that what comes before damage is
+  // given (archive_read_data drops what it copied of a request that then fails).
   long read(std::uint8_t* buffer, std::size_t n) override {
     if (!reading_ || !reading_->ok()) return -1;
-    // What the directory does not bound is bounded by what DOS can address.
-    const std::int64_t room = max_pack_file - taken_;
-    if (room <= 0) return -1;
-    const auto want =
-        static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
-    const la_ssize_t got = archive_read_data(reading_->get(), buffer, want);
-    if (got < 0) {
-      const std::string line = escaped_name(member_.stored) + ": " + reading_->error();
-      if (damaged_ && std::find(damaged_->begin(), damaged_->end(), line) == damaged_->end())
-        damaged_->push_back(line);
-      reading_.reset();
-      return -1;
+    std::size_t done = 0;
+    while (done < n) {
+      // A file reads no further than its length (a damaged entry may decompress to more);
+      // where the directory gives none, no further than DOS can address.
+      const std::int64_t limit = member_.size >= 0 ? member_.size : max_pack_file;
+      if (taken_ >= limit) {
+        if (done > 0) break;
+        if (member_.size < 0) {
+          reading_.reset();
+          return -1;
+        }
+        finish();
+        return 0;
+      }
+      if (block_left_ == 0) {
+        if (done > 0) break;
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(reading_->get(), &block, &size, &offset);
+        if (r == ARCHIVE_EOF) return 0;
+        if (r != ARCHIVE_OK) {
+          note_damage(reading_->error());
+          if (r != ARCHIVE_WARN) {
+            reading_.reset();
+            return -1;
+          }
+        }
+        block_ = static_cast<const std::uint8_t*>(block);
+        block_left_ = size;
+        if (size == 0) continue;
+      }
+      const std::size_t take =
+          std::min({n - done, block_left_, static_cast<std::size_t>(limit - taken_)});
+      std::memcpy(buffer + done, block_, take);
+      block_ += take;
+      block_left_ -= take;
+      done += take;
+      taken_ += static_cast<std::int64_t>(take);
     }
-    taken_ += got;
-    return static_cast<long>(got);
+    return static_cast<long>(done);
   }
 
   bool rewind() override { return start(); }
@@ -191,9 +224,35 @@ class PackMember : public RedirectedFile {
  private:
   std::shared_ptr<const PackFile> pack_;
   Member member_;
+  // At the file's length: libarchive taken to the entry's end, where it checks the entry's
+  // CRC and size, so that damage there is said too. Once a reading.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(reading_->get(), &block, &size, &offset);
+    if (r == ARCHIVE_OK && size > 0)
+      note_damage("holds more than the pack's directory says");
+    else if (r != ARCHIVE_OK && r != ARCHIVE_EOF)
+      note_damage(reading_->error());
+  }
+
+  // What was wrong with this entry, once, in the folder's log.
+  void note_damage(const std::string& why) {
+    if (!damaged_) return;
+    const std::string line = escaped_name(member_.stored) + ": " + why;
+    if (std::find(damaged_->begin(), damaged_->end(), line) == damaged_->end())
+      damaged_->push_back(line);
+  }
+
   DamageLog damaged_;
   std::unique_ptr<Reading> reading_;
+  const std::uint8_t* block_ = nullptr;  // the rest of libarchive's last block
+  std::size_t block_left_ = 0;
   std::int64_t taken_ = 0;
+  bool finished_ = false;
 };
 
 class PackFolder : public Redirector {

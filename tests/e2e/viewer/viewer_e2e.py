@@ -344,7 +344,7 @@ def zip_pack(members, damage=()):
                        compress_type=zipfile.ZIP_DEFLATED)
     pack = bytearray(out.getvalue())
     for name in damage:
-        at = pack.index(name.encode()) + len(name) + 200
+        at = pack.index(name.encode()) + len(name) + 8000
         for i in range(at, at + 64):
             pack[i] ^= 0x5A
     return bytes(pack)
@@ -394,10 +394,9 @@ def case_pack(pane_for):
             assert got == want, f"row {r} differs from disk:\n{drawn[0].dump()}\n{drawn[1].dump()}"
         pane.keys("Space")
         wait_list(pane, PACK_NAMES, 1)
-        # A damaged entry draws what the library gives of it (here nothing: it decompresses
-        # in blocks larger than this entry) and ends at the pause bar.
+        # A damaged entry draws what can be read of it and ends at the pause bar.
         pane.keys("Down", "Enter")
-        pane.wait("the damaged entry drawn", bar_up)
+        pane.wait("the damaged entry drawn", lambda s: bar_up(s) and s.text(0).strip())
         pane.keys("Space")
         wait_list(pane, PACK_NAMES, 2)
         pane.keys("Down", "Enter")

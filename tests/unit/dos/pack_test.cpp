@@ -80,6 +80,7 @@ class Mounted : public Booted {
   std::vector<std::string> mount_file(const fs::path& pack) {
     pc::dos::PackMount m = pc::dos::open_pack(pack.string());
     EXPECT_TRUE(m.folder) << m.error;
+    damaged = m.damaged;
     pc::dos::mount(std::move(m.folder));
     return m.skipped;
   }
@@ -112,7 +113,22 @@ class Mounted : public Booted {
     return found;
   }
 
+  // Spoils `n` bytes of the pack at `offset` after the first place `found` is in it (for a
+  // name, its entry's local header), and mounts it again.
+  void spoil(const std::string& found, std::size_t offset, std::size_t n) {
+    pc::dos::mount(nullptr);
+    const fs::path pack = dir.path() / "packs" / "pack.zip";
+    std::string bytes = slurp(pack);
+    const std::size_t at = bytes.find(found);
+    ASSERT_NE(at, std::string::npos);
+    for (std::size_t i = at + offset; i < at + offset + n; ++i)
+      bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    std::ofstream(pack, std::ios::binary | std::ios::trunc) << bytes;
+    mount_file(pack);
+  }
+
   TempDir dir;
+  std::shared_ptr<const std::vector<std::string>> damaged;
 };
 
 TEST_F(Mounted, APackOfOneFolderListsThatFolderAndLeavesOutNamesThatLeaveIt) {
@@ -200,17 +216,7 @@ TEST_F(Mounted, ReadsSeeksBackAndForthAndLength) {
 TEST_F(Mounted, ADamagedEntryReadsAsFarAsItCanThenEnds) {
   const std::string content = noise(200000);
   mount({{"GOOD.ANS", "good"}, {"BAD.ANS", content}});
-  pc::dos::mount(nullptr);
-  // Spoil bytes in the middle of BAD.ANS's compressed data.
-  const fs::path pack = dir.path() / "packs" / "pack.zip";
-  std::string bytes = slurp(pack);
-  const std::size_t at = bytes.find("BAD.ANS");
-  ASSERT_NE(at, std::string::npos);
-  for (std::size_t i = at + 60000; i < at + 60200; ++i)
-    bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-  std::ofstream(pack, std::ios::binary | std::ios::trunc) << bytes;
-  mount_file(pack);
-
+  spoil("BAD.ANS", 60000, 200);
   // What comes before the damage is what the pack holds; what comes after is what the
   // library makes of it, and then the file ends.
   const std::string got = read_all("BAD.ANS");
@@ -229,6 +235,20 @@ TEST_F(Mounted, ADamagedEntryReadsAsFarAsItCanThenEnds) {
   EXPECT_EQ(b, static_cast<unsigned char>(content[0]));
   pc::dos::close(h);
   EXPECT_EQ(read_all("GOOD.ANS"), "good");
+  ASSERT_EQ(damaged->size(), 1u);
+  EXPECT_EQ(damaged->front().rfind("BAD.ANS: ", 0), 0u) << damaged->front();
+}
+
+TEST_F(Mounted, AStoredEntryWithAWrongCrcReadsWholeAndIsSaid) {
+  mount({{"A.ANS", "0123456789"}, {"B.ANS", "fine"}}, false);
+  spoil("0123456789", 0, 1);  // its first byte
+  const std::string got = read_all("A.ANS");
+  EXPECT_EQ(got.size(), 10u);
+  EXPECT_EQ(got.substr(1), "123456789");
+  EXPECT_NE(got[0], '0');
+  EXPECT_EQ(read_all("B.ANS"), "fine");
+  ASSERT_EQ(damaged->size(), 1u);
+  EXPECT_EQ(damaged->front().rfind("A.ANS: ", 0), 0u) << damaged->front();
 }
 
 TEST_F(Mounted, WhatIsNoPackSaysWhy) {
