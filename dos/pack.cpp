@@ -243,7 +243,8 @@ class PackMember : public RedirectedFile {
   void note_damage(const std::string& why) {
     if (!damaged_) return;
     const std::string line = escaped_name(member_.stored) + ": " + why;
-    if (std::find(damaged_->begin(), damaged_->end(), line) == damaged_->end())
+    if (damaged_->size() < max_pack_lines &&
+        std::find(damaged_->begin(), damaged_->end(), line) == damaged_->end())
       damaged_->push_back(line);
   }
 
@@ -394,11 +395,25 @@ PackMount open_pack(const std::string& path) {
     Member member;
   };
   std::vector<Found> found;
+  // A line each for the first entries left out, then how many more; a name as long as a
+  // line at most.
+  std::size_t unsaid = 0;
   auto skip = [&](const std::string& name, const std::string& why) {
-    mount.skipped.push_back(escaped_name(name) + ": " + why);
+    if (mount.skipped.size() >= max_pack_lines) {
+      ++unsaid;
+      return;
+    }
+    const bool long_name = name.size() > 64;
+    mount.skipped.push_back(escaped_name(long_name ? name.substr(0, 64) : name) +
+                            (long_name ? "...: " : ": ") + why);
   };
   archive_entry* e = nullptr;
   for (std::size_t index = 0;; ++index) {
+    if (index == max_pack_entries) {
+      mount.skipped.push_back("the rest of the pack: more than " +
+                              std::to_string(max_pack_entries) + " entries");
+      break;
+    }
     const int r = archive_read_next_header(reading.get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
@@ -416,13 +431,13 @@ PackMount open_pack(const std::string& path) {
       skip(name, "not a file");
       continue;
     }
+    if (name.size() > max_pack_name) {
+      skip(name, "its name is too long");
+      continue;
+    }
     auto parts = pack_path(name);
     if (!parts) {
       skip(name, "its name leaves the pack");
-      continue;
-    }
-    if (name.size() > max_pack_name) {
-      skip(name.substr(0, 64) + "...", "its name is too long");
       continue;
     }
     const std::int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
@@ -465,6 +480,7 @@ PackMount open_pack(const std::string& path) {
     if (!added && !in_folder && at->second.directory) at->second = entry;
     files.emplace(inside, std::move(f.member));
   }
+  if (unsaid > 0) mount.skipped.push_back("and " + std::to_string(unsaid) + " more entries");
   std::vector<Redirector::Entry> entries;
   entries.reserve(root.size());
   for (auto& [name, entry] : root) entries.push_back(std::move(entry));

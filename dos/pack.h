@@ -23,9 +23,12 @@ std::string escaped_name(const std::string& name);
 
 // The pack's largest file: DOS gives a file's length as a signed 32-bit number.
 inline constexpr std::int64_t max_pack_file = 0x7FFFFFFF;
-// At most this many files are taken from a pack, and names at most this long.
+// At most this many files are taken from a pack, of at most this many entries read, and names
+// at most this long; at most this many lines are kept of what was left out or damaged.
 inline constexpr std::size_t max_pack_files = 65536;
+inline constexpr std::size_t max_pack_entries = 4 * max_pack_files;
 inline constexpr std::size_t max_pack_name = 1024;
+inline constexpr std::size_t max_pack_lines = 100;
 
 // What mounting a pack found: the folder, or why there is none, and the entries it left out.
 struct PackMount {

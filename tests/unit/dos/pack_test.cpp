@@ -159,6 +159,18 @@ TEST_F(Mounted, APackOfOneFolderListsThatFolderAndLeavesOutNamesThatLeaveIt) {
   EXPECT_TRUE(written().empty());
 }
 
+TEST_F(Mounted, WhatIsLeftOutIsSaidInBoundedLines) {
+  std::vector<Member> members = {{"A.ANS", "a"}, {"A.ANS", "again"}, {std::string(2000, 'n'), ""}};
+  for (int i = 0; i < 150; ++i) members.push_back({"../" + std::to_string(i) + ".ans", "x"});
+  const auto skipped = mount(members);
+  ASSERT_EQ(skipped.size(), pc::dos::max_pack_lines + 1);
+  EXPECT_EQ(skipped[0], std::string(64, 'n') + "...: its name is too long");
+  EXPECT_EQ(skipped[1], "../0.ans: its name leaves the pack");
+  EXPECT_EQ(skipped.back(), "and 52 more entries");
+  EXPECT_EQ(find_all("*.*"), std::vector<std::string>{"A.ANS"});
+  EXPECT_EQ(read_all("A.ANS"), "a") << "the first of two entries of one name";
+}
+
 TEST_F(Mounted, APackWithFilesBesideItsFolderKeepsItsRoot) {
   mount({{"README.ANS", "r"}, {"Art/PIC.ANS", "pic"}, {"art/two.ans", "two"}});
   EXPECT_EQ(find_all("*.ANS"), std::vector<std::string>{"README.ANS"});
