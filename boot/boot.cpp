@@ -46,8 +46,7 @@ bool window_input_redirected() {
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-int boot_window(const std::function<void()>& entry, const char* program_name,
-                BootOptions options) {
+int boot_window(const std::function<void()>& entry, const char* program_name, BootOptions options) {
   WindowConfig config;
   config.title = program_name;
   if (window_input_redirected()) config.redirected_fd = STDIN_FILENO;
@@ -65,7 +64,11 @@ int boot_window(const std::function<void()>& entry, const char* program_name,
 
 }  // namespace
 
-int boot(const std::function<void()>& entry, const char* program_name, BootOptions options) {
+int boot(const std::function<void()>& program, const char* program_name, BootOptions options) {
+  const std::function<void()> entry = [&program, keys = options.typed_ahead] {
+    for (const std::uint16_t k : keys) machine().keyboard.push(k);
+    program();
+  };
   // A write past the file-size limit (ulimit -f) is a failed write the program handles, as a
   // full disk is, rather than a signal that kills it and leaves a cut file behind.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -1,7 +1,9 @@
 // Starting a program as a process: picks its host and runs it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace pc {
 
@@ -11,6 +13,9 @@ struct BootOptions {
   bool keep_last_screen = false;
   // The display in a window of its own (--window) instead of the terminal.
   bool window = false;
+  // Keys in the BIOS keyboard queue when the program starts, before any the host brings: what
+  // a user who typed ahead, or a key-stuffer run before the program, would have put there.
+  std::vector<std::uint16_t> typed_ahead;
 };
 
 // Runs `entry` on the host that fits how the process was started and returns the exit status

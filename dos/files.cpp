@@ -40,6 +40,10 @@ struct OpenFile {
       : fd(host_fd), text_stream(text), buffer(buffer_bytes) {}
 
   UniqueFd fd;
+  // A file of a mounted folder, read in its place (fd is then -1).
+  std::unique_ptr<RedirectedFile> remote;
+  std::int64_t remote_at = 0;  // bytes taken from the remote stream so far
+  bool remote_ended = false;   // the stream gave its end, or failed
   bool text_stream;
   std::vector<std::uint8_t> buffer;
   std::size_t len = 0;         // bytes in the buffer (read) or waiting to be written (text)
@@ -48,10 +52,12 @@ struct OpenFile {
 };
 
 std::vector<std::unique_ptr<OpenFile>> handles;
+std::unique_ptr<Redirector> mounted_folder;
 
 // The file's size as it is now, or -1. A handle with no host file (what was opened is no
 // ordinary file) reads as an empty file.
 std::int64_t current_size(const OpenFile& f) {
+  if (f.remote) return f.remote->size();
   if (f.fd.get() < 0) return 0;
   struct stat st {};
   if (::fstat(f.fd.get(), &st) != 0) return -1;
@@ -77,7 +83,7 @@ void set_read_pos(int handle, const OpenFile& f, std::size_t pos) {
   window(handle) = {f.buffer.data() + pos, f.buffer.data() + f.len};
 }
 
-int add_handle(int fd, bool text) {
+int add_handle(int fd, bool text, std::unique_ptr<RedirectedFile> remote = nullptr) {
   std::size_t i = 0;
   while (i < handles.size() && handles[i]) ++i;
   if (i >= static_cast<std::size_t>(max_open_files)) {
@@ -86,6 +92,7 @@ int add_handle(int fd, bool text) {
   }
   if (i == handles.size()) handles.emplace_back();
   handles[i] = std::make_unique<OpenFile>(fd, text);
+  handles[i]->remote = std::move(remote);
   const std::uint8_t* start = handles[i]->buffer.data();
   detail::read_windows[i] = {start, start};
   return static_cast<int>(i) + first_file_handle;
@@ -176,7 +183,78 @@ std::string host_name(const char* path) {
   }
 }
 
+// The entry of the mounted folder that `name` stands for: the one so named, else the one
+// entry that differs from it only in letter case; nullptr with none or several.
+const Redirector::Entry* mounted_entry(const char* name) {
+  const std::vector<Redirector::Entry>& entries = mounted_folder->entries();
+  const auto at = std::lower_bound(
+      entries.begin(), entries.end(), name,
+      [](const Redirector::Entry& e, const char* n) { return std::strcmp(e.name.c_str(), n) < 0; });
+  if (at != entries.end() && at->name == name) return &*at;
+  const Redirector::Entry* found = nullptr;
+  for (const Redirector::Entry& e : entries) {
+    if (!same_name_any_case(e.name.c_str(), name)) continue;
+    if (found != nullptr) return nullptr;
+    found = &e;
+  }
+  return found;
+}
+
+// The mounted folder's path for a DOS path: each part as mounted_entry finds it in the root;
+// below the root the parts go as written (the folder itself matches them).
+std::string mounted_path(const char* path) {
+  const char* slash = std::strchr(path, '/');
+  const std::string first = slash == nullptr ? path : std::string(path, slash);
+  const Redirector::Entry* e = mounted_entry(first.c_str());
+  const std::string root = e != nullptr ? e->name : first;
+  return slash == nullptr ? root : root + slash;
+}
+
+// Takes the next bytes of a remote file into its buffer, from the stream's position on.
+void fill_remote(OpenFile& f) {
+  f.len = 0;
+  if (f.remote_ended) return;
+  const long got = f.remote->read(f.buffer.data(), f.buffer.size());
+  if (got <= 0) {
+    f.remote_ended = true;
+    return;
+  }
+  f.len = static_cast<std::size_t>(got);
+  f.remote_at += got;
+}
+
+// Moves a remote file's stream to `target`: on from where it is, or from the start again when
+// `target` lies behind it. The buffer is left empty at `target` (or at the end, if sooner).
+bool seek_remote(OpenFile& f, std::int64_t target) {
+  if (target < f.remote_at) {
+    if (!f.remote->rewind()) return false;
+    f.remote_at = 0;
+    f.remote_ended = false;
+  }
+  while (f.remote_at < target && !f.remote_ended) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(target - f.remote_at, static_cast<std::int64_t>(f.buffer.size())));
+    const long got = f.remote->read(f.buffer.data(), want);
+    if (got <= 0)
+      f.remote_ended = true;
+    else
+      f.remote_at += got;
+  }
+  f.buffer_at = target;
+  f.len = 0;
+  return true;
+}
+
 }  // namespace
+
+void mount(std::unique_ptr<Redirector> folder) {
+  close_all();
+  mounted_folder = std::move(folder);
+}
+
+bool mounted() {
+  return mounted_folder != nullptr;
+}
 
 bool wildcard_match(const char* pattern, const char* name) {
   return match_from(pattern, name);
@@ -185,6 +263,14 @@ bool wildcard_match(const char* pattern, const char* name) {
 int findfirst(const char* pattern, FindData& fd, std::uint8_t search_attrib) {
   fd.matches.clear();
   fd.next = 0;
+  if (mounted_folder) {
+    for (const Redirector::Entry& e : mounted_folder->entries()) {
+      if (e.name[0] == '.' && (search_attrib & attr_hidden) == 0) continue;
+      if (e.directory && (search_attrib & attr_directory) == 0) continue;
+      if (wildcard_match(pattern, e.name.c_str())) fd.matches.push_back(e.name);
+    }
+    return findnext(fd);
+  }
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return -1;
   while (const dirent* e = ::readdir(dir)) {
@@ -208,6 +294,16 @@ int findnext(FindData& fd) {
   fd.name = fd.matches[fd.next++];
   fd.attrib = 0;
   fd.size = 0;
+  if (mounted_folder) {
+    // Every file of a mounted folder is read-only.
+    fd.attrib = attr_readonly;
+    if (fd.name[0] == '.') fd.attrib |= attr_hidden;
+    if (const Redirector::Entry* e = mounted_entry(fd.name.c_str())) {
+      if (e->directory) fd.attrib |= attr_directory;
+      fd.size = e->size;
+    }
+    return 0;
+  }
   struct stat st {};
   if (::stat(fd.name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) fd.attrib |= attr_directory;
@@ -219,17 +315,24 @@ int findnext(FindData& fd) {
 }
 
 bool exists(const char* path) {
+  if (mounted_folder) {
+    if (path[0] == '\0') return false;
+    if (std::strchr(path, '/') == nullptr) return mounted_entry(path) != nullptr;
+    return mounted_folder->open(mounted_path(path)) != nullptr;
+  }
   struct stat st {};
   return path[0] != '\0' && ::stat(host_name(path).c_str(), &st) == 0;
 }
 
 bool remove(const char* path) {
+  if (mounted_folder) return false;
   const std::string name = host_name(path);
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(name.c_str()) == 0;
 }
 
 int create_text(const char* path) {
+  if (mounted_folder) return -1;
   const std::string name = host_name(path);
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_only(st)) return -1;
@@ -255,6 +358,11 @@ bool write_text(int handle, const char* s) {
 }
 
 int open_read(const char* path) {
+  if (mounted_folder) {
+    if (path[0] == '\0') return -1;
+    std::unique_ptr<RedirectedFile> file = mounted_folder->open(mounted_path(path));
+    return file ? add_handle(-1, false, std::move(file)) : -1;
+  }
   // Opened without waiting, so that a FIFO or a device put in a file's place cannot block the
   // open; only an ordinary file is read, anything else reads as an empty file.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -293,6 +401,11 @@ std::int32_t seek(int handle, std::int32_t offset, int whence) {
     set_read_pos(handle, *f, static_cast<std::size_t>(target - f->buffer_at));
     return static_cast<std::int32_t>(target);
   }
+  if (f->remote) {
+    if (!seek_remote(*f, target)) return -1;
+    set_read_pos(handle, *f, 0);
+    return static_cast<std::int32_t>(target);
+  }
   if (f->fd.get() >= 0 && ::lseek(f->fd.get(), target, SEEK_SET) < 0) return -1;
   f->buffer_at = target;
   f->len = 0;
@@ -313,6 +426,8 @@ int eof(int handle) {
   OpenFile* f = lookup(handle);
   if (f == nullptr) return -1;
   if (f->text_stream) flush(*f);
+  // A remote file whose stream has ended (or failed) ends where its bytes did.
+  if (f->remote && f->remote_ended && read_pos(handle, *f) == f->len) return 1;
   const std::int64_t size = current_size(*f);
   if (size < 0) return -1;
   const std::int64_t at = f->text_stream
@@ -333,6 +448,11 @@ int read_slow(int handle, void* buffer, unsigned n) {
     if (pos == f->len) {
       f->buffer_at += static_cast<std::int64_t>(f->len);
       pos = f->len = 0;
+      if (f->remote) {
+        fill_remote(*f);
+        if (f->len == 0) break;
+        continue;
+      }
       if (f->fd.get() < 0) break;
       ssize_t got;
       do {

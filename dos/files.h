@@ -103,4 +103,46 @@ bool close(int handle);
 // Closes every handle (the program ended).
 void close_all();
 
+// ---- A folder mounted through a redirector ----
+//
+// The current folder can be one that DOS reaches through a redirector instead of the host's
+// file system, as a network drive was reached: a ZIP pack, for instance (dos/pack.h). It is
+// read-only: while it is mounted, searches list its entries, names are looked up in it alone
+// (letter case ignored as above; no name reaches a file outside it), files open and read from
+// it, and every create or remove fails as on a write-protected drive.
+
+// A file of a mounted folder, open for reading from its first byte.
+class RedirectedFile {
+ public:
+  virtual ~RedirectedFile() = default;
+  // Reads up to `n` bytes from where the last read ended: how many, 0 at the end, -1 when the
+  // rest cannot be read (the file then reads as ended).
+  virtual long read(std::uint8_t* buffer, std::size_t n) = 0;
+  // Back to the first byte; false when the file cannot be read again.
+  virtual bool rewind() = 0;
+  // The length in bytes, or -1 when it cannot be known.
+  virtual std::int64_t size() = 0;
+};
+
+class Redirector {
+ public:
+  struct Entry {
+    std::string name;  // the name as DOS gives it, never cut to 8.3; no '/' in it
+    bool directory = false;
+    std::uint32_t size = 0;
+  };
+  virtual ~Redirector() = default;
+  // The entries of the folder, in byte order of their names.
+  virtual const std::vector<Entry>& entries() const = 0;
+  // Opens the file `name` of the folder (a name of entries(), or such a name in a sub-folder
+  // as "SUB/NAME"), or gives nullptr.
+  virtual std::unique_ptr<RedirectedFile> open(const std::string& name) = 0;
+};
+
+// Makes `folder` the current folder for every DOS file service until another is mounted;
+// nullptr goes back to the host's current directory. Handles open on the folder before stay
+// valid only until then: mount before the program starts.
+void mount(std::unique_ptr<Redirector> folder);
+bool mounted();
+
 }  // namespace pc::dos

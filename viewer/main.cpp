@@ -1,23 +1,45 @@
 // The viewer's entry: reads the command line and runs the program on the PC that fits how it
 // was started, or in a window of its own. The program ends on a screen of its own (the closing
 // screen, or the no-files message), which stays in view after it.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "boot/boot.h"
 #include "boot/command_line.h"
+#include "boot/operand.h"
+#include "dos/pack.h"
+#include "pc/keys.h"
 #include "viewer.h"
 
+namespace {
+
+// The keys that take the list's bar from the first name to the one at `index` of `count`, then
+// show it: Down from the top, or End and Up from the bottom where that is shorter.
+std::vector<std::uint16_t> keys_to_show(std::size_t index, std::size_t count) {
+  std::vector<std::uint16_t> keys;
+  if (index <= count - 1 - index + 1) {
+    keys.assign(index, pc::key::down);
+  } else {
+    keys.push_back(pc::key::end);
+    keys.insert(keys.end(), count - 1 - index, pc::key::up);
+  }
+  keys.push_back(pc::key::enter);
+  return keys;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  pc::BootOptions options{.keep_last_screen = true};
-  std::string folder;
-  pc::CommandLine command_line("viewer", "Lists the *.ANS files of a folder and shows them.");
+  pc::BootOptions options;
+  options.keep_last_screen = true;
+  std::string place;
+  pc::CommandLine command_line(
+      "viewer",
+      "Lists the *.ANS files of a folder and shows them. PLACE may be a folder, a ZIP pack (its\n"
+      "files listed as a read-only folder, never unpacked to disk) or an .ANS file (shown first,\n"
+      "then its folder's list with the bar on it).");
   command_line.flag("window", "show the PC's screen in a window of its own", options.window);
-  command_line.operand("DIR", "the folder to list and show files from (the current one)", folder);
+  command_line.operand("PLACE", "the folder, pack or file to start in (the current folder)", place);
   command_line.section(
       "keys",
       "  on the list:  cursor keys, Home, End  move the bar over the names\n"
@@ -30,10 +52,22 @@ int main(int argc, char** argv) {
       "  while drawn:  Esc stops, P holds; the bar at the bottom waits for a key\n"
       "  anywhere:     Ctrl-C ends at once (status 130)");
   if (const auto status = command_line.parse(argc, argv)) return *status;
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot enter %s: %s\n", command_line.program().c_str(),
-                 folder.c_str(), std::strerror(errno));
-    return 2;
+  const char* const name = command_line.program().c_str();
+  if (!place.empty()) {
+    std::string file;
+    if (const auto status = pc::enter_operand(place, name, &file)) return *status;
+    if (!file.empty()) {
+      // The file is reached as a user reaches it: the bar moved onto it in the list, and Enter.
+      const auto at = pc::listing_place("*.ANS", file);
+      if (!at) {
+        std::fprintf(stderr, "%s: %s is not listed: the viewer lists *.ANS files\n", name,
+                     pc::dos::escaped_name(place).c_str());
+        return 2;
+      }
+      options.typed_ahead = keys_to_show(at->index, at->count);
+    }
   }
-  return pc::boot(viewer::main, command_line.program().c_str(), options);
+  const int status = pc::boot(viewer::main, name, options);
+  pc::report_place(name);
+  return status;
 }

@@ -141,13 +141,14 @@ class Screen:
 
 
 class Pane:
-    """`command` running in a tmux pane of `width` x `height` in a fresh folder of `files`.
+    """`command` with `args` running in a tmux pane of `width` x `height` in a fresh folder of
+    `files` (with `env` added to its environment).
 
     The command runs in `self.folder`; when it ends, its exit status is kept and the pane
     stays, so that what the program left on the screen can still be read.
     """
 
-    def __init__(self, name, command, files, width=80, height=25, dirs=()):
+    def __init__(self, name, command, files, width=80, height=25, dirs=(), args=(), env=None):
         self.width, self.height = width, height
         self.root = tempfile.mkdtemp(prefix=f"zulk-e2e-{name}-")
         self.folder = os.path.join(self.root, "art")
@@ -163,8 +164,8 @@ class Pane:
         with open(config, "w") as f:
             f.write("set -g status off\nset -g default-terminal tmux-256color\n"
                     "set -g escape-time 0\n")
-        self.env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm-256color")
-        shell = f"{shlex.quote(command)}; echo $? > {shlex.quote(self.status_path)}; exec sleep 600"
+        self.env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm-256color", **(env or {}))
+        shell = f"{shlex.join([command, *args])}; echo $? > {shlex.quote(self.status_path)}; exec sleep 600"
         self._tmux("-f", config, "new-session", "-d", "-s", "main", "-x", str(width), "-y",
                    str(height), "-c", self.folder, shell)
 

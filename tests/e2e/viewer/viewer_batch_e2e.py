@@ -41,11 +41,33 @@ def main():
         check("dir: quiet", p.stderr == b"", p.stderr)
         p = run([], d)
         check("no dir: the current folder", p.returncode == 1, (p.returncode, p.stderr))
-        for bad in ["missing", "art/PIC.ANS"]:
+        # A name that is no folder, no pack and no file the list shows: one line, status 2.
+        with open(os.path.join(art, "notes.txt"), "wb") as f:
+            f.write(b"text\r\n")
+        with open(os.path.join(art, "bad.zip"), "wb") as f:
+            f.write(b"PK\x03\x04 and nothing a pack holds")
+        with open(os.path.join(art, ".hidden.ans"), "wb") as f:
+            f.write(b"hidden\r\n")
+        os.mkfifo(os.path.join(d, "fifo"))
+        bad_places = [
+            ("missing", b"viewer: cannot open missing: No such file or directory\n"),
+            ("fifo", b"viewer: fifo: not a file or a folder\n"),
+            ("art/notes.txt", b"viewer: art/notes.txt is not listed: the viewer lists *.ANS files\n"),
+            ("art/.hidden.ans",
+             b"viewer: art/.hidden.ans is not listed: the viewer lists *.ANS files\n"),
+            ("art/bad.zip", b"viewer: cannot read the pack art/bad.zip: "),
+            ("no\x1b]0;title\x07", b"viewer: cannot open no\\x1b]0;title\\x07: No such file"),
+        ]
+        for bad, message in bad_places:
             p = run([bad], d)
-            check(f"bad dir {bad}: status", p.returncode == 2, (p.returncode, p.stderr))
-            check(f"bad dir {bad}: message", p.stderr.startswith(b"viewer: cannot enter " +
-                                                                  bad.encode() + b": "), p.stderr)
+            check(f"bad place {bad!r}: status", p.returncode == 2, (p.returncode, p.stderr))
+            check(f"bad place {bad!r}: message", p.stderr.startswith(message)
+                  and p.stderr.count(b"\n") == 1, p.stderr)
+        # viewer FILE opens the file (the keys that reach it, typed ahead), then the input's
+        # end is Esc on the list.
+        p = run(["art/PIC.ANS"], d)
+        check("file: status", p.returncode == 0, (p.returncode, p.stderr))
+        check("file: quiet", p.stderr == b"", p.stderr)
 
     with tempfile.TemporaryDirectory() as d:
         # --help and --version on standard output with status 0; a mistake is one line on

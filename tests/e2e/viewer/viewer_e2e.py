@@ -10,10 +10,14 @@ screen until what it expects shows, with a timeout.
 """
 
 import concurrent.futures
+import io
 import os
+import shutil
 import sys
+import tempfile
 import time
 import traceback
+import zipfile
 
 sys.dont_write_bytecode = True  # the helper modules are imported from the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -330,6 +334,107 @@ def case_no_files(pane_for):
     assert pane.display("#{alternate_on}") == "0", "still on the alternate screen"
 
 
+def zip_pack(members, damage=()):
+    """A ZIP pack of (name, bytes) members, names kept as given (hostile ones too), deflated;
+    the bytes of the members named in `damage` are spoilt in the middle of their data."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members:
+            z.writestr(zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0)), data,
+                       compress_type=zipfile.ZIP_DEFLATED)
+    pack = bytearray(out.getvalue())
+    for name in damage:
+        at = pack.index(name.encode()) + len(name) + 8000
+        for i in range(at, at + 64):
+            pack[i] ^= 0x5A
+    return bytes(pack)
+
+
+def noise_art(n):
+    """n bytes of printable, coloured art that deflate cannot shrink much."""
+    x, out = 12345, bytearray()
+    while len(out) < n:
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        out += b"\x1b[%dm%c" % (31 + (x >> 8) % 7, 0x21 + (x >> 16) % 90)
+        if (x >> 20) % 40 == 0:
+            out += b"\r\n"
+    return bytes(out[:n])
+
+
+PACK_ART = {
+    "COLOURS.ANS": b"\x1b[1;33;44mHELLO PACK\x1b[0m \x1b[31mred\x1b[0m\r\n"
+                   + b"".join(b"\x1b[%d;%dmline %02d\r\n" % (30 + i % 8, 40 + i // 8 % 8, i)
+                              for i in range(22)),
+    "B.ANS": b"the second file\r\n",
+    "ctl\x01\x1b[31m.ans": b"CONTROL NAME OPENED\r\n",
+    "DAMAGED.ANS": noise_art(60000),
+}
+# The list shows the control bytes of a name as their glyphs.
+PACK_NAMES = ["B.ANS", "COLOURS.ANS", "DAMAGED.ANS", "ctl\u263a\u2190[31m.ans"]
+
+
+def case_pack(pane_for):
+    tmp = tempfile.mkdtemp(prefix="zulk-e2e-pack-tmp-")
+    try:
+        members = [("ART/" + name, data) for name, data in PACK_ART.items()]
+        members += [("../../x.ans", b"evil"), ("/abs.ans", b"evil")]
+        pane = pane_for({"pack.zip": zip_pack(members, damage=["ART/DAMAGED.ANS"])},
+                        args=["pack.zip"], env={"TMPDIR": tmp})
+        disk = pane_for({name: data for name, data in PACK_ART.items()})
+        # The pack's one folder is its root, its hostile names left out, the rest as on disk.
+        wait_list(pane, PACK_NAMES)
+        wait_list(disk, PACK_NAMES)
+        for p in (pane, disk):
+            p.keys("Down", "Enter")
+        drawn = [p.wait("COLOURS.ANS drawn", lambda s: s.text(0, 0, 9) == "HELLO PACK" and bar_up(s))
+                 for p in (pane, disk)]
+        for r in range(24):
+            got = [(c.ch, c.attr) for c in drawn[0].rows[r]]
+            want = [(c.ch, c.attr) for c in drawn[1].rows[r]]
+            assert got == want, f"row {r} differs from disk:\n{drawn[0].dump()}\n{drawn[1].dump()}"
+        pane.keys("Space")
+        wait_list(pane, PACK_NAMES, 1)
+        # A damaged entry draws what can be read of it and ends at the pause bar.
+        pane.keys("Down", "Enter")
+        pane.wait("the damaged entry drawn", lambda s: bar_up(s) and s.text(0).strip())
+        pane.keys("Space")
+        wait_list(pane, PACK_NAMES, 2)
+        pane.keys("Down", "Enter")
+        pane.wait("the control-named entry", lambda s: s.text(0, 0, 18) == "CONTROL NAME OPENED"
+                  and bar_up(s))
+        pane.keys("Space")
+        wait_list(pane, PACK_NAMES, 3)
+        pane.keys("Escape")
+        assert pane.wait_exit() == 0
+        shown = "\n".join(pane.screen().text(r) for r in range(25))
+        # Below the closing screen: what the pack left out, and what could not be read.
+        for line in ("viewer: pack.zip: left out ../../x.ans: its name leaves the pack",
+                     "viewer: pack.zip: left out /abs.ans: its name leaves the pack",
+                     "viewer: pack.zip: damaged ART/DAMAGED.ANS: "):
+            assert line in shown, f"{line!r} not shown:\n{shown}"
+        # Nothing of the pack reached the disk: not in its folder, above it, or in TMPDIR.
+        assert os.listdir(pane.folder) == ["pack.zip"], os.listdir(pane.folder)
+        assert sorted(os.listdir(pane.root)) == ["art", "status", "tmux.conf", "tmux.sock"], (
+            os.listdir(pane.root))
+        assert os.listdir(tmp) == [], os.listdir(tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def case_file_first(pane_for):
+    names = names_of(20)
+    for index in (3, 14):
+        pane = pane_for(art_files(names), args=[f"../art/{names[index]}"])
+        # The file is drawn with no key pressed, then the list has the bar on it.
+        pane.wait(f"{names[index]} drawn first",
+                  lambda s: s.text(0).rstrip() == f"this is {names[index]}" and bar_up(s))
+        pane.keys("Space")
+        pane.wait(f"the list with the bar on {names[index]}",
+                  lambda s: any(list_up(s, names, index, top) for top in range(9)))
+        pane.keys("Escape")
+        assert pane.wait_exit() == 0
+
+
 CASES = {
     "title_and_options": case_title_and_options,
     **{f"navigation_{n}": case_navigation(n) for n in (1, 5, 12, 13, 40, 130)},
@@ -338,6 +443,8 @@ CASES = {
     "80x50": case_80x50,
     "closing_screen": case_closing_screen,
     "no_files": case_no_files,
+    "pack": case_pack,
+    "file_first": case_file_first,
 }
 ROWS = {"80x50": 50}
 
@@ -345,8 +452,9 @@ ROWS = {"80x50": 50}
 def run_case(name):
     panes = []
 
-    def pane_for(files, dirs=()):
-        pane = Pane(name, VIEWER, files, height=ROWS.get(name, 25), dirs=dirs)
+    def pane_for(files, dirs=(), args=(), env=None):
+        pane = Pane(name, VIEWER, files, height=ROWS.get(name, 25), dirs=dirs, args=args,
+                    env=env)
         panes.append(pane)
         return pane
 

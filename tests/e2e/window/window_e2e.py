@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -206,14 +207,15 @@ class Display:
 class Window:
     """A program started with --window on its own display, in folder `cwd`."""
 
-    def __init__(self, display, program, cwd, name, terminal=False):
+    def __init__(self, display, program, cwd, name, terminal=False, args=(), env=None):
         self.display, self.cwd, self.name = display, cwd, name
         self.master = None
         stdout = subprocess.DEVNULL
         if terminal:  # standard output is a terminal, as when started from a shell
             self.master, slave = pty.openpty()
             stdout = slave
-        self.process = subprocess.Popen([program, "--window"], cwd=cwd, env=display.env(),
+        self.process = subprocess.Popen([program, "--window", *args], cwd=cwd,
+                                        env=dict(display.env(), **(env or {})),
                                         stdin=subprocess.DEVNULL, stdout=stdout,
                                         stderr=subprocess.PIPE)
         if terminal:
@@ -350,6 +352,37 @@ def case_viewer_pictures_and_keys(display, cwd):
         assert status == 0, f"exit status {status}: {w.stderr()}"
     finally:
         w.kill()
+
+
+def case_viewer_pack(display, cwd):
+    """A ZIP pack named on the command line is the viewer's folder: its one folder of art is
+    listed and drawn as the same files from disk, its hostile names left out, nothing written."""
+    disk = os.path.join(cwd, "disk")
+    os.mkdir(disk)
+    gallery(disk)
+    steps = [("title", []), ("second-entry", ["Down"]), ("drawn-file", ["Down", "Return"])]
+    wants = {what: references("viewer", disk, keys) for what, keys in steps}
+    packed = os.path.join(cwd, "packed")
+    tmp = os.path.join(cwd, "tmp")
+    os.mkdir(packed)
+    os.mkdir(tmp)
+    with zipfile.ZipFile(os.path.join(packed, "gallery.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        for name in sorted(os.listdir(disk)):
+            z.write(os.path.join(disk, name), "GALLERY/" + name)
+        z.writestr("../../escape.ans", b"evil")
+        z.writestr("/abs.ans", b"evil")
+    w = Window(display, VIEWER, packed, "viewer-pack", args=["gallery.zip"], env={"TMPDIR": tmp})
+    try:
+        w.wait_picture("pack-title", wants["title"])
+        w.keys("Down")
+        w.wait_picture("pack-second-entry", wants["second-entry"])
+        w.keys("Return")
+        w.wait_picture("pack-drawn-file", wants["drawn-file"], above=BAR_25)
+    finally:
+        w.kill()
+    assert os.listdir(packed) == ["gallery.zip"], os.listdir(packed)
+    assert os.listdir(tmp) == [], os.listdir(tmp)
+    assert not os.path.exists(os.path.join(cwd, "escape.ans"))
 
 
 def case_viewer_80x50(display, cwd):
@@ -501,6 +534,7 @@ def case_no_display(display, cwd):
 CASES = {
     "viewer_pictures_and_keys": case_viewer_pictures_and_keys,
     "viewer_80x50": case_viewer_80x50,
+    "viewer_pack": case_viewer_pack,
     "viewer_closing_screen_on_its_terminal": case_viewer_closing_screen_on_its_terminal,
     "viewer_window_closed": case_viewer_window_closed,
     "viewer_interrupted": case_viewer_interrupted,
