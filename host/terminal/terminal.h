@@ -12,7 +12,7 @@
 #include "host/redirected_input.h"
 #include "host/served_host.h"
 #include "host/terminal/terminal_caps.h"
-#include "host/terminal/terminal_charset.h"
+#include "host/glyphs.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_presenter.h"

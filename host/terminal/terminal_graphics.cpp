@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host/terminal/indexed_png.h"
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 #include "host/terminal/terminal_kitty.h"
 #include "host/terminal/terminal_sixel.h"
 #include "pc/video.h"

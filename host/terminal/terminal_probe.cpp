@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pc/video.h"
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 
 namespace pc {
 

@@ -11,8 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "host/terminal/terminal_caps.h"
-#include "host/terminal/terminal_presenter.h"
+#include "host/last_screen.h"
 #include "host/window/window_keys.h"
 #include "host/window/window_x11.h"
 #include "pc/machine.h"
@@ -339,7 +338,7 @@ void WindowHost::finish(int /*status*/) {
   if (!config_.keep_last_screen || closed_ || !config_.terminal_fd || !v.text_mode()) return;
   // The program's closing screen goes onto the terminal it was started from, as it stayed in
   // view on DOS.
-  const std::string bytes = print_last_screen(v, caps_from_env(process_env()).colors);
+  const std::string bytes = print_last_screen(v, color_mode_from_env(process_env()));
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

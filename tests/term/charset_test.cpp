@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "pc/cp437.h"
-#include "host/terminal/terminal_charset.h"
+#include "host/glyphs.h"
 #include "host/terminal/terminal_presenter.h"
 #include "vterm_oracle.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 #include "host/terminal/terminal_presenter.h"
 #include "pc/cp437.h"
 #include "pc/video.h"

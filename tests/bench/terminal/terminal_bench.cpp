@@ -15,7 +15,7 @@
 
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_presenter.h"
 #include "pc/machine.h"
