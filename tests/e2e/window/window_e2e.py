@@ -276,13 +276,13 @@ class Window:
                                      + (" and its window with it" if ended else ""))
             time.sleep(0.1)
 
-    def wait_last_screen(self, keys):
+    def wait_last_screen(self, keys, above=None):
         """After `keys` the program ends: its last screen stays in the window, and it is still
-        there a while later."""
+        there a while later (compared above line `above`, when given)."""
         wants = references(os.path.basename(self.program), self.cwd, keys, at_end=True)
-        self.wait_picture("last-screen", wants, ended=True)
+        self.wait_picture("last-screen", wants, ended=True, above=above)
         time.sleep(0.5)
-        self.wait_picture("last-screen-still", wants, ended=True, timeout=0)
+        self.wait_picture("last-screen-still", wants, ended=True, above=above, timeout=0)
 
     def resize(self, width, height):
         # At the top left, so that all of it is on the screen, which is all a screenshot has.
@@ -360,8 +360,9 @@ def case_viewer_pictures_and_keys(display, cwd):
         w.keys("Escape")  # the bar's key: back to the list
         w.wait_picture("title-again", wants["second-entry"])
         w.keys("Escape")
-        # The closing screen stays until a key.
-        w.wait_last_screen(["Down", "Return", "Escape", "Escape"])
+        # The closing screen stays until a key. The cursor is left where the pause bar's
+        # running letter was when Escape came: the bar's row is not compared.
+        w.wait_last_screen(["Down", "Return", "Escape", "Escape"], above=BAR_25)
         w.keys("space")
         status = w.wait_exit()
         assert status == 0, f"exit status {status}: {w.stderr()}"
