@@ -16,6 +16,7 @@ deb=$(ls "$work"/out/zulk_*.deb)
 want="./usr/bin/ansishot
 ./usr/bin/zulk-appgen
 ./usr/bin/zulk-viewer
+./usr/lib/zulk/hosts/window.so
 ./usr/share/doc/zulk/README.md
 ./usr/share/man/man1/ansishot.1
 ./usr/share/man/man1/zulk-appgen.1
@@ -26,7 +27,7 @@ if [ "$got" != "$want" ]; then
   exit 1
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libtermkey libchafa libarchive zlib1g libstdc++; do
+for lib in libtermkey libchafa libarchive zlib1g libstdc++ libsdl2 libx11; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 
@@ -34,4 +35,7 @@ dpkg -x "$deb" "$work/root"
 out=$("$work/root/usr/bin/zulk-viewer" --version)
 [[ $out == "zulk-viewer (ZULK release tools) "* ]] || { echo "zulk-viewer --version: $out"; exit 1; }
 "$work/root/usr/bin/zulk-appgen" --version >/dev/null
+window_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$work/root/usr/bin/zulk-viewer" \
+  --window </dev/null 2>&1 || true)
+[[ $window_says == *"there is no display"* ]] || { echo "zulk-viewer --window: $window_says"; exit 1; }
 echo "deb: $(basename "$deb") holds and runs what it should"
