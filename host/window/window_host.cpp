@@ -410,6 +410,9 @@ bool WindowHost::input_ended() const {
 }
 
 void WindowHost::hold_last_screen() {
+  // Keys and clicks that came before the end were meant for the program.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   present(now(), true);
   for (;;) {
     sleep(next_change(now()));

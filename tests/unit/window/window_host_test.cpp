@@ -127,7 +127,7 @@ TEST_F(OffscreenWindow, ClosingOrCtrlCEndsTheProgramWith130) {
 }
 
 // A program that has ended leaves its last screen in the window until a key (not a modifier
-// alone, not a key's repeat), a click or the window's close.
+// alone, not a key's repeat, not one typed before the end), a click or the window's close.
 TEST_F(OffscreenWindow, TheLastScreenStaysUntilAKeyAClickOrTheClose) {
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
@@ -146,6 +146,7 @@ TEST_F(OffscreenWindow, TheLastScreenStaysUntilAKeyAClickOrTheClose) {
   for (const SDL_Event& e : {key, click, quit}) {
     if (!host_) open();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    push(key);  // typed ahead, while the program ran
     std::atomic<bool> dismissed{false};
     std::thread user([&] {
       std::this_thread::sleep_for(30ms);
