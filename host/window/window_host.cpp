@@ -81,12 +81,10 @@ std::string display_unreachable(const char* sdl_error) {
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return sdl_error;
   const std::string x11 = shown_env("DISPLAY");
   const std::string wayland = shown_env("WAYLAND_DISPLAY");
-  std::string named;
-  if (!x11.empty()) named = "DISPLAY=" + x11;
-  if (!wayland.empty()) named += (named.empty() ? "" : " nor ") + ("WAYLAND_DISPLAY=" + wayland);
-  return "the display (" + named +
-         ") cannot be reached: is its server running, and may this "
-         "user connect to it?";
+  const std::string why = " (is its server running, and may this user connect to it?)";
+  if (wayland.empty()) return "the display DISPLAY=" + x11 + " cannot be reached" + why;
+  if (x11.empty()) return "the display WAYLAND_DISPLAY=" + wayland + " cannot be reached" + why;
+  return "neither DISPLAY=" + x11 + " nor WAYLAND_DISPLAY=" + wayland + " can be reached" + why;
 }
 
 // Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe
