@@ -60,31 +60,47 @@ std::string shown_env(const char* name) {
   return shown;
 }
 
+// The displays the environment names that SDL can try: X11's, and Wayland's unless its name is
+// a socket in an XDG_RUNTIME_DIR that is not set (`lost_wayland` then says so).
+struct NamedDisplays {
+  std::string x11, wayland, lost_wayland;
+};
+NamedDisplays named_displays() {
+  NamedDisplays d{shown_env("DISPLAY"), shown_env("WAYLAND_DISPLAY"), {}};
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!d.wayland.empty() && d.wayland[0] != '/' && (runtime == nullptr || *runtime == '\0')) {
+    d.lost_wayland =
+        "the display WAYLAND_DISPLAY=" + d.wayland + " cannot be found: XDG_RUNTIME_DIR is unset";
+    d.wayland.clear();
+  }
+  return d;
+}
+
 // Without SDL_VIDEODRIVER, SDL tries each of its drivers in turn, Wayland's even where none was
 // set up (whose library then complains about XDG_RUNTIME_DIR on standard error), and falls
 // back to drivers that draw nowhere. The drivers tried are those that the environment names a
 // display for; the message says why none could be opened. Empty when SDL may go on.
 std::string choose_video_driver() {
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return {};
-  const std::string x11 = shown_env("DISPLAY");
-  const std::string wayland = shown_env("WAYLAND_DISPLAY");
-  if (x11.empty() && wayland.empty())
+  const NamedDisplays d = named_displays();
+  if (d.x11.empty() && d.wayland.empty()) {
+    if (!d.lost_wayland.empty()) return d.lost_wayland;
     return "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland.empty() ? "x11"
-                                    : x11.empty()   ? "wayland"
-                                                    : "x11,wayland");
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, d.wayland.empty() ? "x11"
+                                    : d.x11.empty()   ? "wayland"
+                                                      : "x11,wayland");
   return {};
 }
 
-// Why SDL could not start on the display the environment names.
+// Why SDL could not start on the displays choose_video_driver() gave it.
 std::string display_unreachable(const char* sdl_error) {
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return sdl_error;
-  const std::string x11 = shown_env("DISPLAY");
-  const std::string wayland = shown_env("WAYLAND_DISPLAY");
+  const NamedDisplays d = named_displays();
   const std::string why = " (is its server running, and may this user connect to it?)";
-  if (wayland.empty()) return "the display DISPLAY=" + x11 + " cannot be reached" + why;
-  if (x11.empty()) return "the display WAYLAND_DISPLAY=" + wayland + " cannot be reached" + why;
-  return "neither DISPLAY=" + x11 + " nor WAYLAND_DISPLAY=" + wayland + " can be reached" + why;
+  if (d.wayland.empty()) return "the display DISPLAY=" + d.x11 + " cannot be reached" + why;
+  if (d.x11.empty()) return "the display WAYLAND_DISPLAY=" + d.wayland + " cannot be reached" + why;
+  return "neither DISPLAY=" + d.x11 + " nor WAYLAND_DISPLAY=" + d.wayland + " can be reached" + why;
 }
 
 // Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe

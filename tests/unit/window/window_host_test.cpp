@@ -163,4 +163,48 @@ TEST_F(OffscreenWindow, TheLastScreenStaysUntilAKeyAClickOrTheClose) {
   }
 }
 
+// The displays the environment names, none reachable here: the message names them, and no
+// library of a display that was not named says a word on standard error.
+TEST(WindowWithoutADisplay, SaysWhichDisplayCannotBeReached) {
+  const struct {
+    const char* display;
+    const char* wayland;
+    const char* runtime;
+    const char* want;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+      {":65000", nullptr, nullptr, "the display DISPLAY=:65000 cannot be reached"},
+      {nullptr, "zulk-none", nullptr,
+       "WAYLAND_DISPLAY=zulk-none cannot be found: XDG_RUNTIME_DIR is unset"},
+      {nullptr, "zulk-none", "/nonexistent", "WAYLAND_DISPLAY=zulk-none cannot be reached"},
+      {":65000", "zulk-none", nullptr, "the display DISPLAY=:65000 cannot be reached"},
+      {":65000", "zulk-none", "/nonexistent",
+       "neither DISPLAY=:65000 nor WAYLAND_DISPLAY=zulk-none can be reached"},
+      {"\x1b]0;x\a", nullptr, nullptr, "DISPLAY=?]0;x? cannot be reached"},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  ::unsetenv("SDL_VIDEODRIVER");
+  for (const auto& c : cases) {
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    set("XDG_RUNTIME_DIR", c.runtime);
+    testing::internal::CaptureStderr();
+    std::string error;
+    {
+      pc::WindowHost host(pc::WindowConfig{});
+      EXPECT_FALSE(host.ok());
+      error = host.error();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find(c.want), std::string::npos) << error;
+    EXPECT_EQ(printed, "") << c.want;
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
+}
+
 }  // namespace
