@@ -276,12 +276,14 @@ class Window:
                                      + (" and its window with it" if ended else ""))
             time.sleep(0.1)
 
-    def wait_last_screen(self, keys, above=None):
-        """After `keys` the program ends: its last screen stays in the window, and it is still
-        there a while later (compared above line `above`, when given)."""
-        wants = references(os.path.basename(self.program), self.cwd, keys, at_end=True)
+    def wait_last_screen(self, keys, above=None, wants=None, settle=0.5):
+        """After `keys` the program ends: its last screen (`wants`, or the reference's after
+        `keys`) stays in the window, and it is still there `settle` seconds later (compared
+        above line `above`, when given)."""
+        if wants is None:
+            wants = references(os.path.basename(self.program), self.cwd, keys, at_end=True)
         self.wait_picture("last-screen", wants, ended=True, above=above)
-        time.sleep(0.5)
+        time.sleep(settle)
         self.wait_picture("last-screen-still", wants, ended=True, above=above, timeout=0)
 
     def resize(self, width, height):
@@ -488,6 +490,34 @@ def case_appgen_pictures_and_closed(display, cwd):
         w.kill()
 
 
+def case_appgen_back_on_the_dos_screen(display, cwd):
+    # A whole application, every answer empty: the screen slides back to DOS's, and that stays
+    # until a key; then the status is 0 and the file is there.
+    typed = ["Return"] * 12 + ["1E41", "342E", "1454", "2D58", "1454", "Return", "space"]
+    wants = references("appgen", cwd, [KEY.get(k, "3920" if k == "space" else k) for k in typed],
+                       polls=True, at_end=True)
+    os.remove(os.path.join(cwd, "A.TXT"))  # written by the reference's run
+    w = Window(display, APPGEN, cwd, "appgen-end")
+    try:
+        w.wait_picture("title", references("appgen", cwd, [], polls=True),
+                       box=((WINDOW[0] - 640) // 2, (WINDOW[1] - 480) // 2, 640, 480), mask=RING)
+        w.keys(*(["Return"] * 13))
+        w.wait_picture("form-filled", references("appgen", cwd, ["Return"] * 13, polls=True))
+        w.display.run("xdotool", "type", "--delay", "50", "A.TXT", check=True)
+        w.keys("Return")
+        time.sleep(0.5)  # the advertisement, until a key
+        w.keys("space")
+        # The slide back to a blank DOS screen looks like its end all along: a key before the
+        # slide has ended (0.75 s) is the program's, so the key is pressed well after.
+        w.wait_last_screen(None, wants=wants, settle=2.0)
+        w.keys("space")
+        status = w.wait_exit()
+        assert status == 0, f"exit status {status}: {w.stderr()}"
+        assert os.listdir(cwd) == ["A.TXT"], os.listdir(cwd)
+    finally:
+        w.kill()
+
+
 def case_viewer_full_screen_under_a_window_manager(display, cwd):
     display.start_window_manager()
     gallery(cwd)
@@ -574,6 +604,7 @@ CASES = {
     "viewer_interrupted": case_viewer_interrupted,
     "viewer_full_screen_under_a_window_manager": case_viewer_full_screen_under_a_window_manager,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
+    "appgen_back_on_the_dos_screen": case_appgen_back_on_the_dos_screen,
     "appgen_redirected_input": case_appgen_redirected_input,
     "no_display": case_no_display,
 }
