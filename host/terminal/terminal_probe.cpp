@@ -3,8 +3,8 @@
 #include <charconv>
 #include <vector>
 
-#include "pc/video.h"
 #include "host/text_colors.h"
+#include "pc/video.h"
 
 namespace pc {
 
