@@ -1,5 +1,6 @@
 #include "boot/boot.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "boot/install_paths.h"
 #include "dos/program.h"
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
-#include "host/window/window_host.h"
+#include "host/window/window_module.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -46,6 +51,29 @@ bool window_input_redirected() {
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+// The window host's module, loaded from beside this program (never from a path that the
+// environment or the current folder could change), and kept for the process's life; null
+// when it cannot be loaded, and `error` says why.
+const WindowModule* load_window_module(std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    error = "cannot find this program's own folder: " + ec.message();
+    return nullptr;
+  }
+  const std::filesystem::path path =
+      (self.parent_path() / window_module_from_bin).lexically_normal();
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* why = module == nullptr ? ::dlerror() : nullptr;
+  if (module == nullptr) {
+    error = "the window host cannot be loaded: " + std::string(why != nullptr ? why : path.c_str());
+    return nullptr;
+  }
+  const auto* found = static_cast<const WindowModule*>(::dlsym(module, window_module_symbol));
+  if (found == nullptr) error = "the window host " + path.string() + " is not this program's";
+  return found;
+}
+
 int boot_window(const std::function<void()>& entry, const char* program_name, BootOptions options) {
   WindowConfig config;
   config.title = program_name;
@@ -54,12 +82,15 @@ int boot_window(const std::function<void()>& entry, const char* program_name, Bo
   config.keep_last_screen = options.keep_last_screen;
   // ZULK_WINDOW_SCALE=N opens the window at N times the picture's size (tests use 1).
   if (const char* scale = std::getenv("ZULK_WINDOW_SCALE")) config.scale = std::atoi(scale);
-  WindowHost host(config);
-  if (!host.ok()) {
-    std::fprintf(stderr, "%s: no window could be opened: %s\n", program_name, host.error().c_str());
+  std::string error;
+  const WindowModule* module = load_window_module(error);
+  std::unique_ptr<ServedHost> host;
+  if (module != nullptr) host = module->open(config, error);
+  if (!host) {
+    std::fprintf(stderr, "%s: no window could be opened: %s\n", program_name, error.c_str());
     return 1;
   }
-  return run(entry, host, program_name);
+  return run(entry, *host, program_name);
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 # What `cmake --install` puts in place, and the Debian package `cpack -G DEB` makes of it: the
 # programs under names that stay clear of others on a PATH (the build keeps bin/viewer and
-# bin/appgen, which the tests run), stripped; their manual pages and the changelog compressed
+# bin/appgen, which the tests run), stripped, and the window host's module; their manual pages and the changelog compressed
 # as Debian wants them; the README with its pictures; the machine-readable copyright file.
-include(GNUInstallDirs)
-
 set(ZULK_MAINTAINER "ZULK release tools developers <zulk@example.org>"
     CACHE STRING "The Debian package's maintainer, name and address")
 
 install(PROGRAMS $<TARGET_FILE:viewer> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME zulk-viewer)
 install(PROGRAMS $<TARGET_FILE:appgen> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME zulk-appgen)
 install(PROGRAMS $<TARGET_FILE:ansishot> DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS host_window_module LIBRARY DESTINATION ${zulk_private_libdir})
 
 # install(PROGRAMS) leaves stripping to us: `cmake --install --strip`, and CPack with
 # CPACK_STRIP_FILES, ask for it through CMAKE_INSTALL_DO_STRIP. The debug information stays in

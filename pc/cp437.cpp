@@ -48,4 +48,24 @@ int utf8_encode(char32_t c, char* out) {
   return 4;
 }
 
+std::optional<char32_t> utf8_decode(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0) {  // a stray continuation byte
+    ++pos;
+    return std::nullopt;
+  }
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  const std::size_t end = pos + 1 + static_cast<std::size_t>(extra);
+  std::size_t i = pos + 1;
+  for (; i < text.size() && i < end; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) != 0x80) break;
+    c = c << 6 | (b & 0x3F);
+  }
+  pos = i;
+  if (i != end) return std::nullopt;
+  return c;
+}
+
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace pc {
 
@@ -15,5 +16,10 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t c);
 
 // Writes `c` as UTF-8 to `out` (at least 4 bytes); returns the number of bytes.
 int utf8_encode(char32_t c, char* out);
+
+// The UTF-8 character that starts at `pos` in `text`, and `pos` moved past it. A malformed one
+// (a stray continuation byte, a sequence cut short) gives nothing, and `pos` moves past the
+// bytes that belong to it.
+std::optional<char32_t> utf8_decode(std::string_view text, std::size_t& pos);
 
 }  // namespace pc

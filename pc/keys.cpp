@@ -76,14 +76,6 @@ std::uint16_t cursor_key(std::uint16_t key_word, Modifiers m) {
   return static_cast<std::uint16_t>(scans[i] << 8);
 }
 
-namespace {
-
-std::uint16_t word(int scan, int ch = 0) {
-  return static_cast<std::uint16_t>(scan << 8 | ch);
-}
-
-}  // namespace
-
 std::uint16_t esc_key(Modifiers m) {
   return m.alt ? word(0x01) : esc;
 }
@@ -108,8 +100,8 @@ std::uint16_t keypad_key(char c, bool num_lock, Modifiers m) {
     std::uint8_t scan;
   };
   static constexpr Pad pad[] = {
-      {'7', home, 0x47},    {'8', up, 0x48},   {'9', page_up, 0x49},   {'4', left, 0x4B},
-      {'5', 0, 0x4C},       {'6', right, 0x4D}, {'1', end, 0x4F},      {'2', down, 0x50},
+      {'7', home, 0x47},      {'8', up, 0x48},     {'9', page_up, 0x49}, {'4', left, 0x4B},
+      {'5', 0, 0x4C},         {'6', right, 0x4D},  {'1', end, 0x4F},     {'2', down, 0x50},
       {'3', page_down, 0x51}, {'0', insert, 0x52}, {'.', del, 0x53},
   };
   for (const Pad& p : pad) {
@@ -175,6 +167,14 @@ std::uint16_t ctrl(char letter) {
   if (lower < 'a' || lower > 'z') return 0;
   const auto code = static_cast<std::uint8_t>(lower - 'a' + 1);
   return static_cast<std::uint16_t>(scan_table[static_cast<unsigned char>(lower)] << 8 | code);
+}
+
+std::uint16_t character_key(char plain, char shifted, Modifiers m, bool caps_lock) {
+  if (m.alt) return plain == ' ' ? word(0x39) : alt(plain);
+  if (m.ctrl) return ctrl_with(plain);
+  bool shift = m.shift;
+  if (caps_lock && plain >= 'a' && plain <= 'z') shift = !shift;
+  return from_ascii(static_cast<std::uint8_t>(shift ? shifted : plain));
 }
 
 }  // namespace pc::key

@@ -6,6 +6,11 @@
 
 namespace pc::key {
 
+// The key word of scan code `scan` with character code `ch`.
+constexpr std::uint16_t word(int scan, int ch = 0) {
+  return static_cast<std::uint16_t>(scan << 8 | ch);
+}
+
 inline constexpr std::uint16_t enter = 0x1C0D;
 inline constexpr std::uint16_t esc = 0x011B;
 inline constexpr std::uint16_t backspace = 0x0E08;
@@ -83,5 +88,10 @@ std::uint16_t from_ascii(std::uint8_t ch);
 
 // Ctrl together with letter `letter` ('a'..'z' or 'A'..'Z').
 std::uint16_t ctrl(char letter);
+
+// The character key that types `plain` on a US keyboard, and `shifted` with Shift, as the BIOS
+// gives it with `m` held: Alt's word (Alt+Space its scan code alone), else Ctrl's, else the
+// character, Caps Lock shifting the letters.
+std::uint16_t character_key(char plain, char shifted, Modifiers m, bool caps_lock);
 
 }  // namespace pc::key

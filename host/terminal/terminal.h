@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host/glyphs.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/served_host.h"
 #include "host/terminal/terminal_caps.h"
-#include "host/terminal/terminal_charset.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_presenter.h"

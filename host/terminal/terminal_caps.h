@@ -1,17 +1,11 @@
 // What the terminal can do: colours, synchronized updates, cursor shapes, pixel graphics.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-namespace pc {
+#include "host/text_colors.h"
 
-enum class ColorMode {
-  direct,       // 24-bit colour: the VGA palette exactly
-  indexed256,   // the nearest of the 256-colour cube and grey ramp
-  ansi16,       // the 16 ANSI colours by name, bright foregrounds as 90-97
-  ansi16_bold,  // the same with bright foregrounds as bold (the Linux console)
-};
+namespace pc {
 
 enum class PixelMode { none, sixel, kitty, iterm2 };
 
@@ -27,14 +21,8 @@ struct TerminalCaps {
   int cell_height = 0;
 };
 
-// Looks up an environment variable; null when unset.
-using EnvLookup = std::function<const char*(const char*)>;
-
 // What the environment says about the terminal: colour depth from COLORTERM, TERM and the
 // variables that terminals known to have 24-bit colour set; the Linux console by its TERM.
 TerminalCaps caps_from_env(const EnvLookup& env);
-
-// The process's own environment.
-EnvLookup process_env();
 
 }  // namespace pc

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "host/terminal/indexed_png.h"
-#include "host/terminal/terminal_colors.h"
 #include "host/terminal/terminal_kitty.h"
 #include "host/terminal/terminal_sixel.h"
+#include "host/text_colors.h"
 #include "pc/video.h"
 
 namespace pc {

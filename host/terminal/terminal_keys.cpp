@@ -15,9 +15,7 @@ namespace pc {
 
 namespace {
 
-std::uint16_t word(int scan, int ch = 0) {
-  return static_cast<std::uint16_t>(scan << 8 | ch);
-}
+using key::word;
 
 bool has(int modifiers, int m) {
   return (modifiers & m) != 0;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/glyphs.h"
+#include "host/last_screen.h"
 #include "host/terminal/terminal_caps.h"
-#include "host/terminal/terminal_charset.h"
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -20,9 +21,6 @@ struct TerminalCursor {
   int column = 0;
   bool operator==(const TerminalCursor&) const = default;
 };
-
-inline constexpr int text_columns = 80;
-inline constexpr int max_text_rows = 50;
 
 class Presenter {
  public:
@@ -73,17 +71,5 @@ class Presenter {
   int cursor_visible_ = -1;
   int cursor_block_ = -1;
 };
-
-// The screen printed as lines of coloured glyphs, for the normal screen once the program has
-// left the alternate one: rows 0..last_row, every character visible, colours reset at each
-// line end.
-std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode,
-                         Charset charset = Charset::utf8);
-// The visible text page of `video` printed so: its rows down to the last that shows anything,
-// or to the cursor's row if that is further down.
-std::string print_last_screen(const Video& video, ColorMode mode, Charset charset = Charset::utf8);
-
-// The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
-const Glyph& glyph(std::uint8_t b);
 
 }  // namespace pc

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "host/text_colors.h"
 #include "pc/video.h"
-#include "host/terminal/terminal_colors.h"
 
 namespace pc {
 

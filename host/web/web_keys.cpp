@@ -9,10 +9,6 @@ namespace pc {
 
 namespace {
 
-std::uint16_t word(int scan, int ch = 0) {
-  return static_cast<std::uint16_t>(scan << 8 | ch);
-}
-
 using Mods = key::Modifiers;
 
 Mods mods_of(unsigned m) {
@@ -58,16 +54,9 @@ UsChar us_char(std::string_view code) {
 // The one character `key` types, when it is a single one beyond ASCII (UTF-8); 0 otherwise.
 char32_t typed_beyond_ascii(std::string_view key) {
   if (key.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(key[0]);
-  const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (extra == 0 || key.size() != extra + 1) return 0;
-  char32_t c = lead & (0x3F >> extra);
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const auto b = static_cast<unsigned char>(key[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = c << 6 | (b & 0x3F);
-  }
-  return c;
+  std::size_t end = 0;
+  const std::optional<char32_t> c = utf8_decode(key, end);
+  return c && end == key.size() && *c >= 0x80 ? *c : 0;
 }
 
 std::uint16_t character_word(std::string_view code, std::string_view key, unsigned modifiers) {
@@ -80,16 +69,11 @@ std::uint16_t character_word(std::string_view code, std::string_view key, unsign
       return key::from_ascii(static_cast<std::uint8_t>(key[0]));
     if (const char32_t c = typed_beyond_ascii(key)) {
       const auto b = unicode_to_cp437(c);
-      return b ? word(0, *b) : 0;
+      return b ? key::word(0, *b) : 0;
     }
   }
   if (us.plain == 0) return 0;
-  if (m.alt) return us.plain == ' ' ? word(0x39) : key::alt(us.plain);
-  if (m.ctrl) return key::ctrl_with(us.plain);
-  bool shifted = m.shift;
-  if ((modifiers & web_mod::caps_lock) != 0 && us.plain >= 'a' && us.plain <= 'z')
-    shifted = !shifted;
-  return key::from_ascii(static_cast<std::uint8_t>(shifted ? us.shifted : us.plain));
+  return key::character_key(us.plain, us.shifted, m, (modifiers & web_mod::caps_lock) != 0);
 }
 
 // The keypad's keys by the character they are marked with ("Numpad7", "NumpadAdd", …).

@@ -11,8 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "host/terminal/terminal_caps.h"
-#include "host/terminal/terminal_presenter.h"
+#include "host/last_screen.h"
 #include "host/window/window_keys.h"
 #include "host/window/window_x11.h"
 #include "pc/machine.h"
@@ -51,6 +50,59 @@ void on_ending_signal(int sig) {
   if (sdl_quit_handler != nullptr) sdl_quit_handler(sig == SIGHUP ? SIGTERM : sig);
 }
 
+// The value of environment variable `name` fit to be shown in a message (control bytes as ?);
+// empty when unset.
+std::string shown_env(const char* name) {
+  const char* value = std::getenv(name);
+  std::string shown = value != nullptr ? value : "";
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+// The displays the environment names that SDL can try: X11's, and Wayland's unless its name is
+// a socket in an XDG_RUNTIME_DIR that is not set (`lost_wayland` then says so).
+struct NamedDisplays {
+  std::string x11, wayland, lost_wayland;
+};
+NamedDisplays named_displays() {
+  NamedDisplays d{shown_env("DISPLAY"), shown_env("WAYLAND_DISPLAY"), {}};
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!d.wayland.empty() && d.wayland[0] != '/' && (runtime == nullptr || *runtime == '\0')) {
+    d.lost_wayland =
+        "the display WAYLAND_DISPLAY=" + d.wayland + " cannot be found: XDG_RUNTIME_DIR is unset";
+    d.wayland.clear();
+  }
+  return d;
+}
+
+// Without SDL_VIDEODRIVER, SDL tries each of its drivers in turn, Wayland's even where none was
+// set up (whose library then complains about XDG_RUNTIME_DIR on standard error), and falls
+// back to drivers that draw nowhere. The drivers tried are those that the environment names a
+// display for; the message says why none could be opened. Empty when SDL may go on.
+std::string choose_video_driver() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return {};
+  const NamedDisplays d = named_displays();
+  if (d.x11.empty() && d.wayland.empty()) {
+    if (!d.lost_wayland.empty()) return d.lost_wayland;
+    return "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, d.wayland.empty() ? "x11"
+                                    : d.x11.empty()   ? "wayland"
+                                                      : "x11,wayland");
+  return {};
+}
+
+// Why SDL could not start on the displays choose_video_driver() gave it.
+std::string display_unreachable(const char* sdl_error) {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return sdl_error;
+  const NamedDisplays d = named_displays();
+  const std::string why = " (is its server running, and may this user connect to it?)";
+  if (d.wayland.empty()) return "the display DISPLAY=" + d.x11 + " cannot be reached" + why;
+  if (d.x11.empty()) return "the display WAYLAND_DISPLAY=" + d.wayland + " cannot be reached" + why;
+  return "neither DISPLAY=" + d.x11 + " nor WAYLAND_DISPLAY=" + d.wayland + " can be reached" + why;
+}
+
 // Whether `renderer` draws with an OpenGL that the CPU rasterizes (Mesa's llvmpipe, softpipe
 // or swrast).
 bool software_opengl(SDL_Renderer* renderer) {
@@ -66,6 +118,27 @@ bool software_opengl(SDL_Renderer* renderer) {
   const std::string_view n(name);
   return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
          n.find("Software Rasterizer") != n.npos || n.find("swrast") != n.npos;
+}
+
+// Shift, Ctrl, Alt, the GUI keys and the locks, alone: no key a user presses to dismiss.
+bool modifier_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -91,18 +164,23 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   // closes the display, when a wakeup it sent to a window already gone can still come back as
   // BadWindow; set after it, ours would be gone by then and Xlib's would end the process.
   let_pass_wakeups_to_gone_windows();
+  error_ = choose_video_driver();
+  if (!error_.empty()) return;
+  // SDL puts its quit handler, which wakes its waits, only where it finds none: on a SIGINT
+  // that the shell had ignored (a program started with &), SIGTERM and SIGHUP would then wake
+  // nothing. SDL gets SIGINT for the while; catch_ending_signals() ignores it again.
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+    struct sigaction now {};
+    sigaction(ending_signals[i], nullptr, &now);
+    ignored_signals_[i] = now.sa_handler == SIG_IGN;
+  }
+  if (ignored_signals_[0]) std::signal(SIGINT, SIG_DFL);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error_ = SDL_GetError();
+    if (ignored_signals_[0]) std::signal(SIGINT, SIG_IGN);
+    error_ = display_unreachable(SDL_GetError());
     return;
   }
   sdl_started_ = true;
-  // With no display SDL falls back to drivers that draw nowhere; only a user who asks for one
-  // by name gets it.
-  const std::string_view driver = SDL_GetCurrentVideoDriver();
-  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    error_ = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
-    return;
-  }
   catch_ending_signals();
   const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
   const vga::Size size = first_window_size(picture, config_.scale);
@@ -130,6 +208,7 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   }
   SDL_SetWindowMinimumSize(window_.get(), 160, 120);
   SDL_ShowWindow(window_.get());
+  watch_x11_window(window_.get());
   SDL_StartTextInput();
 }
 
@@ -147,8 +226,12 @@ void WindowHost::catch_ending_signals() {
   ours.sa_handler = on_ending_signal;
   sigemptyset(&ours.sa_mask);
   ours.sa_flags = 0;  // interrupts SDL's wait, which then sends the quit
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  // A signal ignored when the program started stays ignored.
   for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-    sigaction(ending_signals[i], &ours, &previous_handlers_[i]);
+    sigaction(ending_signals[i], ignored_signals_[i] ? &ignore : &ours, &previous_handlers_[i]);
     const auto h = previous_handlers_[i].sa_handler;
     if (ending_signals[i] == SIGINT && h != SIG_DFL && h != SIG_IGN) sdl_quit_handler = h;
   }
@@ -161,6 +244,8 @@ void WindowHost::release_ending_signals() {
 }
 
 void WindowHost::close_window() {
+  // A window destroyed from outside stays watched: SDL's requests on it still fail.
+  if (!x11_window_gone()) watch_x11_window(nullptr);
   texture_.reset();
   renderer_.reset();
   window_.reset();
@@ -186,6 +271,7 @@ void WindowHost::service(std::chrono::nanoseconds t) {
 void WindowHost::read_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    if (x11_window_gone(e)) break;
     switch (e.type) {
       case SDL_QUIT:
         // The window closed (or the window manager asked to quit, or a signal came): the
@@ -213,6 +299,11 @@ void WindowHost::read_events() {
       default:
         break;
     }
+  }
+  if (x11_window_gone()) {
+    // Destroyed by another client: ends the program as closing it does.
+    closed_ = true;
+    throw ProgramExit{128 + SIGINT};
   }
 }
 
@@ -332,14 +423,61 @@ bool WindowHost::input_ended() const {
   return redirected_ && redirected_->ended();
 }
 
+void WindowHost::hold_last_screen() {
+  // Keys and clicks that came before the end were meant for the program.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  present(now(), true);
+  for (;;) {
+    sleep(next_change(now()));
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+      if (x11_window_gone(e)) return;
+      switch (e.type) {
+        case SDL_QUIT:  // closed, or a signal came
+        case SDL_MOUSEBUTTONDOWN:
+          return;
+        case SDL_KEYDOWN: {
+          const SDL_Keysym k = e.key.keysym;
+          const bool alt_enter =
+              (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
+          if (alt_enter) {
+            if (e.key.repeat == 0) toggle_full_screen();
+          } else if (e.key.repeat == 0 && !modifier_key(k.sym)) {
+            return;
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            redraw_ = true;
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (x11_window_gone()) return;
+    present(now(), false);
+  }
+}
+
 void WindowHost::finish(int /*status*/) {
+  // The program's last screen stays in view until the user has seen it, as it stayed on the
+  // DOS screen; not for a window already closed, nor for a run whose keys come from a file
+  // (a batch, with no one to dismiss it).
+  if (machine_ != nullptr && ok() && !closed_ && !redirected_) hold_last_screen();
   close_window();
   if (machine_ == nullptr) return;
   const Video& v = machine_->video;
   if (!config_.keep_last_screen || closed_ || !config_.terminal_fd || !v.text_mode()) return;
   // The program's closing screen goes onto the terminal it was started from, as it stayed in
   // view on DOS.
-  const std::string bytes = print_last_screen(v, caps_from_env(process_env()).colors);
+  const std::string bytes = print_last_screen(v, color_mode_from_env(process_env()));
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

@@ -77,6 +77,8 @@ class WindowHost : public ServedHost {
   std::uint64_t phase(std::chrono::nanoseconds t) const;
   void draw();
   void toggle_full_screen();
+  // Shows the last screen until a key, a click, the window's close or an ending signal.
+  void hold_last_screen();
   void close_window();
   void catch_ending_signals();
   void release_ending_signals();
@@ -85,6 +87,7 @@ class WindowHost : public ServedHost {
   std::string error_;
   bool sdl_started_ = false;
   std::array<struct sigaction, 3> previous_handlers_{};
+  std::array<bool, 3> ignored_signals_{};  // SIG_IGN when the program started
   struct SdlDestroy {
     void operator()(SDL_Window* w) const;
     void operator()(SDL_Renderer* r) const;

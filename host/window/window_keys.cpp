@@ -9,10 +9,6 @@ namespace pc {
 
 namespace {
 
-std::uint16_t word(int scan, int ch = 0) {
-  return static_cast<std::uint16_t>(scan << 8 | ch);
-}
-
 using Mods = key::Modifiers;
 
 Mods mods_of(std::uint16_t m) {
@@ -73,11 +69,7 @@ std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16
   const Mods m = mods_of(modifiers);
   // A key of another layout that types a letter beyond ASCII: its typed text is the key.
   if (!m.ctrl && !m.alt && (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x80) return 0;
-  if (m.alt) return us.plain == ' ' ? word(0x39) : key::alt(us.plain);
-  if (m.ctrl) return key::ctrl_with(us.plain);
-  bool shifted = m.shift;
-  if ((modifiers & KMOD_CAPS) != 0 && us.plain >= 'a' && us.plain <= 'z') shifted = !shifted;
-  return key::from_ascii(static_cast<std::uint8_t>(shifted ? us.shifted : us.plain));
+  return key::character_key(us.plain, us.shifted, m, (modifiers & KMOD_CAPS) != 0);
 }
 
 // The keypad's keys by the character they are marked with.
@@ -141,23 +133,9 @@ std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint1
 void window_text_words(std::string_view utf8, std::vector<std::uint16_t>& out) {
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0) {  // a stray continuation byte
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    std::size_t j = i + 1;
-    for (; j < utf8.size() && j <= i + static_cast<std::size_t>(extra); ++j) {
-      const auto b = static_cast<unsigned char>(utf8[j]);
-      if ((b & 0xC0) != 0x80) break;
-      c = c << 6 | (b & 0x3F);
-    }
-    const bool whole = j == i + 1 + static_cast<std::size_t>(extra);
-    i = j;
-    if (!whole || c < 0x80) continue;
-    if (const auto b = unicode_to_cp437(c)) out.push_back(word(0, *b));
+    const std::optional<char32_t> c = utf8_decode(utf8, i);
+    if (!c || *c < 0x80) continue;
+    if (const auto b = unicode_to_cp437(*c)) out.push_back(key::word(0, *b));
   }
 }
 

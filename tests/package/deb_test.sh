@@ -18,6 +18,7 @@ deb=$(ls "$work"/out/zulk_*.deb)
 want="./usr/bin/ansishot
 ./usr/bin/zulk-appgen
 ./usr/bin/zulk-viewer
+./usr/lib/zulk/hosts/window.so
 ./usr/share/doc/zulk/README.md
 ./usr/share/doc/zulk/changelog.gz
 ./usr/share/doc/zulk/copyright
@@ -33,13 +34,13 @@ if [ "$got" != "$want" ]; then
   exit 1
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libtermkey libchafa libarchive zlib1g libstdc++; do
+for lib in libtermkey libchafa libarchive zlib1g libstdc++ libsdl2 libx11; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 
 dpkg -x "$deb" "$work/root"
 root=$work/root
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/bin/* "$root"/usr/lib/zulk/hosts/*.so; do
   if readelf -S "$program" | grep -q -E '\.debug_|\.symtab'; then
     echo "$(basename "$program") is not stripped"
     exit 1
@@ -63,4 +64,7 @@ fi
 out=$("$root/usr/bin/zulk-viewer" --version)
 [[ $out == "zulk-viewer (ZULK release tools) "* ]] || { echo "zulk-viewer --version: $out"; exit 1; }
 "$root/usr/bin/zulk-appgen" --version >/dev/null
+window_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/usr/bin/zulk-viewer" \
+  --window </dev/null 2>&1 || true)
+[[ $window_says == *"there is no display"* ]] || { echo "zulk-viewer --window: $window_says"; exit 1; }
 echo "deb: $(basename "$deb") holds and runs what it should"

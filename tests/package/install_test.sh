@@ -10,6 +10,7 @@ cmake --install "$build" --prefix "$root/usr" >/dev/null
 want="usr/bin/ansishot
 usr/bin/zulk-appgen
 usr/bin/zulk-viewer
+usr/lib/zulk/hosts/window.so
 usr/share/doc/zulk/README.md
 usr/share/doc/zulk/changelog.gz
 usr/share/doc/zulk/copyright
@@ -29,6 +30,11 @@ for p in zulk-viewer zulk-appgen; do
   [[ $out == "$p (ZULK release tools) "* ]] || { echo "$p --version: $out"; exit 1; }
 done
 "$root/usr/bin/ansishot" --help | grep -q '^usage: ansishot'
+# The window host's module loads from beside the installed programs (with no display it then
+# says so itself).
+window_says=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/usr/bin/zulk-viewer" --window \
+  </dev/null 2>&1 || true)
+[[ $window_says == *"there is no display"* ]] || { echo "zulk-viewer --window: $window_says"; exit 1; }
 # Each manual page formats without a warning.
 if command -v man >/dev/null; then
   for page in "$root"/usr/share/man/man1/*.1.gz; do

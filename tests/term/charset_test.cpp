@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "pc/cp437.h"
-#include "host/terminal/terminal_charset.h"
+#include "host/glyphs.h"
 #include "host/terminal/terminal_presenter.h"
+#include "pc/cp437.h"
 #include "vterm_oracle.h"
 
 namespace {

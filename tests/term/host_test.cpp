@@ -17,7 +17,7 @@
 
 #include "dos/program.h"
 #include "host/terminal/terminal.h"
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
 #include "pc/machine.h"

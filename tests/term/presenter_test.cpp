@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "host/terminal/terminal_colors.h"
 #include "host/terminal/terminal_presenter.h"
+#include "host/text_colors.h"
 #include "pc/cp437.h"
 #include "pc/video.h"
 #include "vterm_oracle.h"

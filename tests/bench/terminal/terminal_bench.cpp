@@ -15,9 +15,9 @@
 
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
-#include "host/terminal/terminal_colors.h"
 #include "host/terminal/terminal_graphics.h"
 #include "host/terminal/terminal_presenter.h"
+#include "host/text_colors.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 #include "pc/video.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The window host for real, under Xvfb with SDL's X11 driver: screenshots of the window equal
 the rasterizer's pictures pixel for pixel, keys sent with xdotool reach the program, closing
-the window ends it with status 130, and the viewer's closing screen reaches its terminal.
+the window (or destroying it from another client) ends it with status 130, the program's last
+screen stays in the window until a key, and the viewer's closing screen reaches its terminal.
 
 Usage: window_e2e.py VIEWER APPGEN WINDOW_REFERENCE [CASE ...]   (every case when none is named)
 
@@ -208,7 +209,7 @@ class Window:
     """A program started with --window on its own display, in folder `cwd`."""
 
     def __init__(self, display, program, cwd, name, terminal=False, args=(), env=None):
-        self.display, self.cwd, self.name = display, cwd, name
+        self.display, self.cwd, self.name, self.program = display, cwd, name, program
         self.master = None
         stdout = subprocess.DEVNULL
         if terminal:  # standard output is a terminal, as when started from a shell
@@ -249,10 +250,12 @@ class Window:
     def keys(self, *names):
         self.display.run("xdotool", "key", "--delay", "30", *names, check=True)
 
-    def wait_picture(self, what, wants, box=None, mask=None, above=None, timeout=15.0):
+    def wait_picture(self, what, wants, box=None, mask=None, above=None, timeout=15.0,
+                     ended=False):
         """Polls screenshots until the window's `box` (x, y, width, height) equals one of
         `wants` (only its lines above `above`, when given); saves the last screenshot as
-        window_shots/NAME-WHAT.png."""
+        window_shots/NAME-WHAT.png. With `ended`, the program has ended and the window is
+        expected to stay."""
         if above is not None:
             wants = [want.crop(0, 0, want.width, above) for want in wants]
         deadline = time.monotonic() + timeout
@@ -271,8 +274,19 @@ class Window:
                                          + "\n  ".join(best))
                 return
             if self.process.poll() is not None:
-                raise AssertionError(f"{what}: the program ended ({self.process.returncode})")
+                raise AssertionError(f"{what}: the program ended ({self.process.returncode})"
+                                     + (" and its window with it" if ended else ""))
             time.sleep(0.1)
+
+    def wait_last_screen(self, keys, above=None, wants=None, settle=0.5):
+        """After `keys` the program ends: its last screen (`wants`, or the reference's after
+        `keys`) stays in the window, and it is still there `settle` seconds later (compared
+        above line `above`, when given)."""
+        if wants is None:
+            wants = references(os.path.basename(self.program), self.cwd, keys, at_end=True)
+        self.wait_picture("last-screen", wants, ended=True, above=above)
+        time.sleep(settle)
+        self.wait_picture("last-screen-still", wants, ended=True, above=above, timeout=0)
 
     def resize(self, width, height):
         # At the top left, so that all of it is on the screen, which is all a screenshot has.
@@ -309,11 +323,13 @@ class Window:
             self.master = None
 
 
-def references(program, cwd, keys, polls=False):
+def references(program, cwd, keys, polls=False, at_end=False):
     """The window's pictures after `keys`, at the VGA's four blink and cursor phases; with
-    `polls`, keys are pressed (and the picture taken) where the program polls for a key too."""
+    `polls`, keys are pressed (and the picture taken) where the program polls for a key too;
+    with `at_end`, the picture is the program's last screen, once it has ended."""
     out = os.path.join(cwd, ".reference")
-    got = subprocess.run([REFERENCE] + (["--polls"] if polls else []) + [program, cwd, out]
+    got = subprocess.run([REFERENCE] + (["--polls"] if polls else [])
+                         + (["--end"] if at_end else []) + [program, cwd, out]
                          + [KEY.get(k, k) for k in keys],
                          capture_output=True)
     assert got.returncode == 0, got.stderr.decode(errors="replace")
@@ -348,6 +364,10 @@ def case_viewer_pictures_and_keys(display, cwd):
         w.keys("Escape")  # the bar's key: back to the list
         w.wait_picture("title-again", wants["second-entry"])
         w.keys("Escape")
+        # The closing screen stays until a key. The cursor is left where the pause bar's
+        # running letter was when Escape came: the bar's row is not compared.
+        w.wait_last_screen(["Down", "Return", "Escape", "Escape"], above=BAR_25)
+        w.keys("space")
         status = w.wait_exit()
         assert status == 0, f"exit status {status}: {w.stderr()}"
     finally:
@@ -416,6 +436,10 @@ def case_viewer_closing_screen_on_its_terminal(display, cwd):
     try:
         w.wait_picture("list", references("viewer", cwd, []))
         w.keys("Escape")
+        w.wait_last_screen(["Escape"])
+        # A click ends the wait as a key does, with the program's own status.
+        w.display.run("xdotool", "mousemove", "--window", str(w.id), "100", "100", "click", "1",
+                      check=True)
         status = w.wait_exit()
         assert status == 0, f"exit status {status}: {w.stderr()}"
         text = w.output.decode(errors="replace")
@@ -436,6 +460,41 @@ def case_viewer_window_closed(display, cwd):
         assert b"kestrel" not in w.output, "a closed window printed the closing screen"
     finally:
         w.kill()
+
+
+def case_viewer_closed_on_its_last_screen(display, cwd):
+    # Closed while it shows the last screen: the program's own status, not a close's 130.
+    gallery(cwd)
+    w = Window(display, VIEWER, cwd, "viewer-closed-at-end")
+    try:
+        w.wait_picture("list", references("viewer", cwd, []))
+        w.keys("Escape")
+        w.wait_last_screen(["Escape"])
+        w.close()
+        status = w.wait_exit()
+        assert status == 0, f"exit status {status}: {w.stderr()}"
+    finally:
+        w.kill()
+
+
+def case_viewer_window_destroyed(display, cwd):
+    # Destroyed by another client (xdotool windowclose), during the run and on the last
+    # screen: as a close, with no X error.
+    gallery(cwd)
+    for at_end, want in ((False, 130), (True, 0)):
+        w = Window(display, VIEWER, cwd, f"viewer-destroyed-{'end' if at_end else 'run'}")
+        try:
+            w.wait_picture("list", references("viewer", cwd, []))
+            if at_end:
+                w.keys("Escape")
+                w.wait_last_screen(["Escape"])
+            w.display.run("xdotool", "windowclose", str(w.id), check=True)
+            status = w.wait_exit()
+            message = w.stderr()
+            assert status == want, f"at end {at_end}: exit status {status}: {message}"
+            assert "X Error" not in message and "BadWindow" not in message, message
+        finally:
+            w.kill()
 
 
 def case_appgen_pictures_and_closed(display, cwd):
@@ -460,6 +519,34 @@ def case_appgen_pictures_and_closed(display, cwd):
         status = w.wait_exit()
         assert status == 130, f"exit status {status}: {w.stderr()}"
         assert os.listdir(cwd) == [], f"files left behind: {os.listdir(cwd)}"
+    finally:
+        w.kill()
+
+
+def case_appgen_back_on_the_dos_screen(display, cwd):
+    # A whole application, every answer empty: the screen slides back to DOS's, and that stays
+    # until a key; then the status is 0 and the file is there.
+    typed = ["Return"] * 12 + ["1E41", "342E", "1454", "2D58", "1454", "Return", "space"]
+    wants = references("appgen", cwd, [KEY.get(k, "3920" if k == "space" else k) for k in typed],
+                       polls=True, at_end=True)
+    os.remove(os.path.join(cwd, "A.TXT"))  # written by the reference's run
+    w = Window(display, APPGEN, cwd, "appgen-end")
+    try:
+        w.wait_picture("title", references("appgen", cwd, [], polls=True),
+                       box=((WINDOW[0] - 640) // 2, (WINDOW[1] - 480) // 2, 640, 480), mask=RING)
+        w.keys(*(["Return"] * 13))
+        w.wait_picture("form-filled", references("appgen", cwd, ["Return"] * 13, polls=True))
+        w.display.run("xdotool", "type", "--delay", "50", "A.TXT", check=True)
+        w.keys("Return")
+        time.sleep(0.5)  # the advertisement, until a key
+        w.keys("space")
+        # The slide back to a blank DOS screen looks like its end all along: a key before the
+        # slide has ended (0.75 s) is the program's, so the key is pressed well after.
+        w.wait_last_screen(None, wants=wants, settle=2.0)
+        w.keys("space")
+        status = w.wait_exit()
+        assert status == 0, f"exit status {status}: {w.stderr()}"
+        assert os.listdir(cwd) == ["A.TXT"], os.listdir(cwd)
     finally:
         w.kill()
 
@@ -529,6 +616,15 @@ def case_no_display(display, cwd):
         message = got.stderr.decode(errors="replace")
         assert got.returncode == 1, f"{program}: status {got.returncode}: {message}"
         assert "no window could be opened" in message, message
+    # DISPLAY naming a server that is not there (this display's number plus 100): said so, in
+    # one line, with no word of Wayland.
+    env["DISPLAY"] = ":%d" % (int(display.name[1:]) + 100)
+    got = subprocess.run([VIEWER, "--window"], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=20)
+    message = got.stderr.decode(errors="replace")
+    assert got.returncode == 1, f"status {got.returncode}: {message}"
+    assert message.count("\n") == 1 and f"DISPLAY={env['DISPLAY']}" in message, message
+    assert "unset" not in message and "XDG_RUNTIME_DIR" not in message, message
 
 
 CASES = {
@@ -537,9 +633,12 @@ CASES = {
     "viewer_pack": case_viewer_pack,
     "viewer_closing_screen_on_its_terminal": case_viewer_closing_screen_on_its_terminal,
     "viewer_window_closed": case_viewer_window_closed,
+    "viewer_closed_on_its_last_screen": case_viewer_closed_on_its_last_screen,
+    "viewer_window_destroyed": case_viewer_window_destroyed,
     "viewer_interrupted": case_viewer_interrupted,
     "viewer_full_screen_under_a_window_manager": case_viewer_full_screen_under_a_window_manager,
     "appgen_pictures_and_closed": case_appgen_pictures_and_closed,
+    "appgen_back_on_the_dos_screen": case_appgen_back_on_the_dos_screen,
     "appgen_redirected_input": case_appgen_redirected_input,
     "no_display": case_no_display,
 }

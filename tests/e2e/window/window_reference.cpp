@@ -1,12 +1,13 @@
 // window_reference: the pictures the window should show at a program's wait, made on the
 // headless PC with the window's own rasterizer settings and 4:3 stretch.
 //
-// Usage: window_reference [--polls] viewer|appgen DIR OUT [KEY ...]
+// Usage: window_reference [--polls] [--end] viewer|appgen DIR OUT [KEY ...]
 // Runs the program in DIR; each time it waits for a key, or polls for one with the display
 // unchanged since it last polled (with --polls: each time it has polled a while), the next
-// KEY (a key word in hex) is pressed; at the wait after the last, the display is written as
-// OUT.0.ppm .. OUT.3.ppm at the four blink and cursor phases of the VGA (cursor and blinking
-// characters shown, cursor hidden, characters hidden, both hidden), and the program ends.
+// KEY (a key word in hex) is pressed; at the wait after the last (with --end: once the program
+// has ended, its last screen), the display is written as OUT.0.ppm .. OUT.3.ppm at the four
+// blink and cursor phases of the VGA (cursor and blinking characters shown, cursor hidden,
+// characters hidden, both hidden), and the program ends.
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,13 +81,19 @@ class Host : public pc::HeadlessHost {
 };
 
 int main(int argc, char** argv) {
-  const bool polls = argc > 1 && std::string(argv[1]) == "--polls";
-  if (polls) {
-    --argc;
-    ++argv;
-  }
+  const auto option = [&](std::string_view name) {
+    const bool given = argc > 1 && argv[1] == name;
+    if (given) {
+      --argc;
+      ++argv;
+    }
+    return given;
+  };
+  const bool polls = option("--polls");
+  const bool at_end = option("--end");
   if (argc < 4) {
-    std::fputs("usage: window_reference [--polls] viewer|appgen DIR OUT [KEY ...]\n", stderr);
+    std::fputs("usage: window_reference [--polls] [--end] viewer|appgen DIR OUT [KEY ...]\n",
+               stderr);
     return 2;
   }
   const std::string program = argv[1];
@@ -104,6 +111,12 @@ int main(int argc, char** argv) {
   std::string last_display;
   std::size_t next = 0;
   bool written = false;
+  const auto write_phases = [&] {
+    // Phases: frame 0 shows both, 8 hides the cursor, 16 hides blinking characters, 24 both.
+    for (int phase = 0; phase < 4; ++phase)
+      if (!write_ppm(out + "." + std::to_string(phase) + ".ppm", phase * 8)) return false;
+    return true;
+  };
   host.on_wait = [&] {
     // A program that polls while its display moves (an effect, a drawing that Esc stops) is
     // not waiting yet; one that polls on a still display (the pause bar) is.
@@ -115,12 +128,16 @@ int main(int argc, char** argv) {
       host.press(keys[next++]);
       return;
     }
-    // Phases: frame 0 shows both, 8 hides the cursor, 16 hides blinking characters, 24 both.
-    for (int phase = 0; phase < 4; ++phase)
-      if (!write_ppm(out + "." + std::to_string(phase) + ".ppm", phase * 8)) pc::exit(1);
+    if (at_end) return;
+    if (!write_phases()) pc::exit(1);
     written = true;
     pc::exit(0);
   };
   pc::run(entry, host, program.c_str());
+  if (next < keys.size()) return fail("the program ended before its last key was pressed");
+  if (at_end) {
+    if (!write_phases()) return fail("cannot write " + out);
+    return 0;
+  }
   return written ? 0 : fail("the program ended before its last key was pressed");
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,7 @@ class OffscreenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    pc::WindowConfig config;
-    config.title = "test";
-    config.scale = 1;
-    host_ = std::make_unique<pc::WindowHost>(config);
-    if (!host_->ok()) GTEST_SKIP() << "no offscreen window: " << host_->error();
-    pc::machine().boot(*host_);
+    open();
     // Nothing blinks: the cursor hidden, the screen blank.
     pc::machine().video.set_cursor_shape({0x20, 0});
   }
@@ -39,6 +35,15 @@ class OffscreenWindow : public ::testing::Test {
   void push(const SDL_Event& e) {
     SDL_Event copy = e;
     ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+  }
+
+  void open() {
+    pc::WindowConfig config;
+    config.title = "test";
+    config.scale = 1;
+    host_ = std::make_unique<pc::WindowHost>(config);
+    if (!host_->ok()) GTEST_SKIP() << "no offscreen window: " << host_->error();
+    pc::machine().boot(*host_);
   }
 
   pc::WindowHost& host() { return *host_; }
@@ -119,6 +124,87 @@ TEST_F(OffscreenWindow, ClosingOrCtrlCEndsTheProgramWith130) {
       EXPECT_EQ(exit.status, 130) << "event " << e.type;
     }
   }
+}
+
+// A program that has ended leaves its last screen in the window until a key (not a modifier
+// alone, not a key's repeat, not one typed before the end), a click or the window's close.
+TEST_F(OffscreenWindow, TheLastScreenStaysUntilAKeyAClickOrTheClose) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  SDL_Event shift = key;
+  shift.key.keysym.sym = SDLK_LSHIFT;
+  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  SDL_Event repeat = key;
+  repeat.key.repeat = 1;
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (const SDL_Event& e : {key, click, quit}) {
+    if (!host_) open();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    push(key);  // typed ahead, while the program ran
+    std::atomic<bool> dismissed{false};
+    std::thread user([&] {
+      std::this_thread::sleep_for(30ms);
+      for (SDL_Event ignored : {shift, repeat}) SDL_PushEvent(&ignored);
+      std::this_thread::sleep_for(30ms);
+      dismissed = true;
+      SDL_Event copy = e;
+      SDL_PushEvent(&copy);
+    });
+    host().finish(0);
+    EXPECT_TRUE(dismissed) << "event " << e.type << ": the window closed before it";
+    user.join();
+    host_.reset();
+  }
+}
+
+// The displays the environment names, none reachable here: the message names them, and no
+// library of a display that was not named says a word on standard error.
+TEST(WindowWithoutADisplay, SaysWhichDisplayCannotBeReached) {
+  const struct {
+    const char* display;
+    const char* wayland;
+    const char* runtime;
+    const char* want;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+      {":65000", nullptr, nullptr, "the display DISPLAY=:65000 cannot be reached"},
+      {nullptr, "zulk-none", nullptr,
+       "WAYLAND_DISPLAY=zulk-none cannot be found: XDG_RUNTIME_DIR is unset"},
+      {nullptr, "zulk-none", "/nonexistent", "WAYLAND_DISPLAY=zulk-none cannot be reached"},
+      {":65000", "zulk-none", nullptr, "the display DISPLAY=:65000 cannot be reached"},
+      {":65000", "zulk-none", "/nonexistent",
+       "neither DISPLAY=:65000 nor WAYLAND_DISPLAY=zulk-none can be reached"},
+      {"\x1b]0;x\a", nullptr, nullptr, "DISPLAY=?]0;x? cannot be reached"},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  ::unsetenv("SDL_VIDEODRIVER");
+  for (const auto& c : cases) {
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    set("XDG_RUNTIME_DIR", c.runtime);
+    testing::internal::CaptureStderr();
+    std::string error;
+    {
+      pc::WindowHost host(pc::WindowConfig{});
+      EXPECT_FALSE(host.ok());
+      error = host.error();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find(c.want), std::string::npos) << error;
+    EXPECT_EQ(printed, "") << c.want;
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/terminal/terminal_charset.h"
+#include "host/glyphs.h"
 
 #include <langinfo.h>
 
@@ -98,6 +98,10 @@ const GlyphTable& glyphs_for(Charset charset) {
 
 char ascii_look_alike(std::uint8_t b) {
   return look_alikes[b];
+}
+
+const Glyph& glyph(std::uint8_t b) {
+  return glyphs_for(Charset::utf8)[b];
 }
 
 }  // namespace pc

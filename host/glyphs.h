@@ -1,4 +1,5 @@
-// The characters the terminal's locale can show, and the CP437 glyphs in them.
+// The characters the terminal's locale can show, and the CP437 glyphs in them (for the terminal
+// host's screen, and for a closing screen printed on the terminal a window was started from).
 #pragma once
 
 #include <array>
@@ -31,5 +32,8 @@ using GlyphTable = std::array<Glyph, 256>;
 const GlyphTable& glyphs_for(Charset charset);
 // The ASCII look-alike of each CP437 byte.
 char ascii_look_alike(std::uint8_t b);
+
+// The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
+const Glyph& glyph(std::uint8_t b);
 
 }  // namespace pc

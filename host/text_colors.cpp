@@ -1,4 +1,7 @@
-#include "host/terminal/terminal_colors.h"
+#include "host/text_colors.h"
+
+#include <cstdlib>
+#include <string_view>
 
 #include "pc/video.h"
 
@@ -23,7 +26,54 @@ std::uint32_t rgb_of_256(int index) {
   return static_cast<std::uint32_t>(levels[i / 36] << 16 | levels[i / 6 % 6] << 8 | levels[i % 6]);
 }
 
+bool has(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+bool contains(const char* value, std::string_view part) {
+  return value != nullptr && std::string_view(value).find(part) != std::string_view::npos;
+}
+
+bool starts_with(const char* value, std::string_view prefix) {
+  return value != nullptr && std::string_view(value).starts_with(prefix);
+}
+
+// Terminals that have 24-bit colour without saying so in COLORTERM, by their TERM.
+bool direct_color_term(const char* term) {
+  for (std::string_view known :
+       {"xterm-kitty", "xterm-ghostty", "foot", "alacritty", "wezterm", "contour", "st-"})
+    if (starts_with(term, known)) return true;
+  return contains(term, "-direct") || contains(term, "truecolor") || contains(term, "24bit");
+}
+
+// ... and by the variables they set.
+bool direct_color_program(const EnvLookup& env) {
+  // tmux takes 24-bit colour itself and gives the outer terminal what it can show.
+  const char* program = env("TERM_PROGRAM");
+  for (std::string_view known : {"iTerm.app", "WezTerm", "vscode", "Hyper", "ghostty", "tmux"})
+    if (program != nullptr && known == program) return true;
+  const char* vte = env("VTE_VERSION");
+  if (has(vte) && std::atoi(vte) >= 3600) return true;
+  return has(env("KONSOLE_VERSION")) || has(env("WT_SESSION")) || has(env("KITTY_WINDOW_ID"));
+}
+
 }  // namespace
+
+EnvLookup process_env() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+ColorMode color_mode_from_env(const EnvLookup& env) {
+  const char* term = env("TERM");
+  const char* colorterm = env("COLORTERM");
+  // The Linux console's palette is the VGA's.
+  if (term != nullptr && std::string_view(term) == "linux") return ColorMode::ansi16_bold;
+  if (contains(colorterm, "truecolor") || contains(colorterm, "24bit") || direct_color_term(term) ||
+      direct_color_program(env))
+    return ColorMode::direct;
+  if (contains(term, "256color")) return ColorMode::indexed256;
+  return ColorMode::ansi16;
+}
 
 int ansi_color(int vga) {
   return ansi_by_vga[static_cast<std::size_t>(vga & 7)];

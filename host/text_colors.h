@@ -1,13 +1,30 @@
-// The escape codes that give a terminal cell one of the 16 PC text colours.
+// The escape codes that give a terminal cell one of the 16 PC text colours, and the colours a
+// terminal has by what its environment says.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "host/terminal/terminal_caps.h"
-
 namespace pc {
+
+enum class ColorMode {
+  direct,       // 24-bit colour: the VGA palette exactly
+  indexed256,   // the nearest of the 256-colour cube and grey ramp
+  ansi16,       // the 16 ANSI colours by name, bright foregrounds as 90-97
+  ansi16_bold,  // the same with bright foregrounds as bold (the Linux console)
+};
+
+// Looks up an environment variable; null when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+// The process's own environment.
+EnvLookup process_env();
+
+// The colours of the terminal the environment describes: 24-bit from COLORTERM, TERM and the
+// variables that terminals known to have it set; 256 by TERM; the Linux console's own.
+ColorMode color_mode_from_env(const EnvLookup& env);
 
 // The colours the terminal is drawing with; -1 where not known.
 struct Pen {
