@@ -52,7 +52,7 @@ head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-
 grep -q '^License: Expat' "$copyright" || { echo "the copyright file names no licence"; exit 1; }
 if command -v lintian >/dev/null; then
   # Root is how CI runs; lintian only warns about it.
-  findings=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v -e 'running with root privileges' -e '^$' || true)
+  findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v -e 'running with root privileges' -e '^$' || true)
   [ -z "$findings" ] || printf 'lintian:\n%s\n' "$findings"
   if grep -q '^E:' <<<"$findings"; then
     echo "lintian reports errors"
