@@ -8,6 +8,7 @@
 #include "host/terminal/terminal_colors.h"
 #include "host/terminal/terminal_kitty.h"
 #include "host/terminal/terminal_sixel.h"
+#include "host/terminal/terminal_symbols.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -66,6 +67,7 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
     caps_.cell_width = default_cell_width;
     caps_.cell_height = default_cell_height;
   }
+  if (caps_.pixels == PixelMode::none) symbols_ = std::make_unique<SymbolPicture>(caps_);
   // One thread: chafa's pool starts threads for every frame, which cost more than a frame of
   // this size takes to encode (the title's 30 frames a second kept a core busy).
   chafa_set_n_threads(1);
@@ -173,8 +175,12 @@ void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int colum
     case PixelMode::sixel:
       sixel_frame(framebuffer, change, whole, out);
       break;
-    case PixelMode::iterm2:
     case PixelMode::none:
+      symbols_->place(p.columns, p.rows, p.column, p.row);
+      if (whole) symbols_->forget();
+      symbols_->frame(framebuffer, change.left, change.top, change.right, change.bottom, out);
+      break;
+    case PixelMode::iterm2:
       chafa_frame(framebuffer, out);
       break;
   }

@@ -13,6 +13,8 @@
 
 namespace pc {
 
+class SymbolPicture;
+
 class GraphicsEncoder {
  public:
   explicit GraphicsEncoder(const TerminalCaps& caps);
@@ -53,6 +55,7 @@ class GraphicsEncoder {
   struct Chafa;
   TerminalCaps caps_;
   std::unique_ptr<Chafa> chafa_;
+  std::unique_ptr<SymbolPicture> symbols_;  // block symbols, where no pixels are shown
   Placement placement_;
   bool canvas_made_ = false;
   std::vector<std::uint8_t> rgba_;
