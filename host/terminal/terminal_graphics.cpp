@@ -3,6 +3,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/terminal/indexed_png.h"
 #include "host/terminal/terminal_colors.h"
@@ -35,6 +36,12 @@ ChafaCanvasMode canvas_mode(ColorMode colors) {
 // libchafa draws only iTerm2 images and block symbols; sixels and kitty images are made here.
 ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
   return mode == PixelMode::iterm2 ? CHAFA_PIXEL_MODE_ITERM2 : CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+std::uint64_t word_at(const std::uint8_t* p, int at) {
+  std::uint64_t w;
+  std::memcpy(&w, p + at, sizeof w);
+  return w;
 }
 
 void append_cup(int row, int column, std::string& out) {
@@ -119,8 +126,11 @@ GraphicsEncoder::Change GraphicsEncoder::changed(std::span<const std::uint8_t> f
     const std::uint8_t* now = framebuffer.data() + row;
     const std::uint8_t* was = shown_.data() + row;
     if (std::equal(now, now + graphics_width, was)) continue;
+    // Eight pixels at a time to the first and the last that differ.
     int left = 0, right = graphics_width - 1;
+    while (left + 8 <= graphics_width && word_at(now, left) == word_at(was, left)) left += 8;
     while (now[left] == was[left]) ++left;
+    while (right >= 7 && word_at(now, right - 7) == word_at(was, right - 7)) right -= 8;
     while (now[right] == was[right]) --right;
     c.left = std::min(c.left, left);
     c.right = std::max(c.right, right);
@@ -178,14 +188,24 @@ void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int colum
     case PixelMode::none:
       symbols_->place(p.columns, p.rows, p.column, p.row);
       if (whole) symbols_->forget();
-      symbols_->frame(framebuffer, change.left, change.top, change.right, change.bottom, out);
+      symbols_->frame(framebuffer, whole ? std::span<const std::uint8_t>{} : shown_, change.left,
+                      change.top, change.right, change.bottom, out);
       break;
     case PixelMode::iterm2:
       chafa_frame(framebuffer, out);
       break;
   }
   out += "\x1B[0m";
-  shown_.assign(framebuffer.begin(), framebuffer.end());
+  if (shown_.size() == framebuffer.size()) {
+    // Only the rows that changed differ.
+    const auto from = static_cast<std::size_t>(change.top) * graphics_width;
+    const auto to = static_cast<std::size_t>(change.bottom + 1) * graphics_width;
+    std::copy(framebuffer.begin() + static_cast<std::ptrdiff_t>(from),
+              framebuffer.begin() + static_cast<std::ptrdiff_t>(to),
+              shown_.begin() + static_cast<std::ptrdiff_t>(from));
+  } else {
+    shown_.assign(framebuffer.begin(), framebuffer.end());
+  }
 }
 
 void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, const Change& change,

@@ -218,12 +218,24 @@ void SymbolPicture::scale_cell(std::span<const std::uint8_t> framebuffer, int cx
   }
 }
 
-void SymbolPicture::frame(std::span<const std::uint8_t> framebuffer, int left, int top, int right,
+bool SymbolPicture::cell_changed(const std::uint8_t* now, const std::uint8_t* was, int cx,
+                                 int cy) const {
+  const int x0 = x_.cell_first[static_cast<std::size_t>(cx)];
+  const int x1 = x_.cell_last[static_cast<std::size_t>(cx)] + 1;
+  for (int y = y_.cell_first[static_cast<std::size_t>(cy)];
+       y <= y_.cell_last[static_cast<std::size_t>(cy)]; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+    if (!std::equal(now + row + x0, now + row + x1, was + row + x0)) return true;
+  }
+  return false;
+}
+
+void SymbolPicture::frame(std::span<const std::uint8_t> framebuffer,
+                          std::span<const std::uint8_t> previous, int left, int top, int right,
                           int bottom, std::string& out) {
-  if (columns_ <= 0 || rows_ <= 0 ||
-      framebuffer.size() < std::size_t{graphics_width} * graphics_height)
-    return;
-  const bool all = !known_;
+  constexpr std::size_t pixels = std::size_t{graphics_width} * graphics_height;
+  if (columns_ <= 0 || rows_ <= 0 || framebuffer.size() < pixels) return;
+  const bool all = !known_ || previous.size() < pixels;
   const auto width = static_cast<std::size_t>(columns_ * cell_pixels);
 
   // The cells whose pixels come from the changed rectangle, scaled again; those whose scaled
@@ -238,6 +250,7 @@ void SymbolPicture::frame(std::span<const std::uint8_t> framebuffer, int left, i
       if (!all && (x_.cell_last[static_cast<std::size_t>(cx)] < left ||
                    x_.cell_first[static_cast<std::size_t>(cx)] > right))
         continue;
+      if (!all && !cell_changed(framebuffer.data(), previous.data(), cx, cy)) continue;
       std::uint32_t* at = work_.data() + static_cast<std::size_t>(cy * cell_pixels) * width +
                           static_cast<std::size_t>(cx * cell_pixels);
       scale_cell(framebuffer, cx, cy, block, cell_pixels);

@@ -27,15 +27,15 @@ class SymbolPicture {
   // What the terminal shows is unknown (it was painted over): the next frame sends every cell.
   void forget();
 
-  // Appends what takes the terminal from the last frame to `framebuffer` (colour numbers, one
-  // byte a pixel, 640 × 480), where only the pixels inside the inclusive rectangle `left`,
-  // `top` .. `right`, `bottom` have changed since the last frame (unless forgotten since).
+  // Appends what takes the terminal from the last frame, `previous` (empty when not known),
+  // to `framebuffer` (colour numbers, one byte a pixel, 640 × 480), where only the pixels
+  // inside the inclusive rectangle `left`, `top` .. `right`, `bottom` have changed.
   // Each cell comes out as a full conversion of the whole picture would give it: a cell's
   // symbol depends on its own pixels only, so those whose pixels did not change keep theirs,
   // and the rest are converted together; of those, only the cells whose symbol or colours
   // changed are written.
-  void frame(std::span<const std::uint8_t> framebuffer, int left, int top, int right, int bottom,
-             std::string& out);
+  void frame(std::span<const std::uint8_t> framebuffer, std::span<const std::uint8_t> previous,
+             int left, int top, int right, int bottom, std::string& out);
 
  private:
   struct Cell {
@@ -49,6 +49,8 @@ class SymbolPicture {
     std::vector<std::uint32_t> weight;
     std::vector<int> cell_first, cell_last;  // the source pixels of each cell, inclusive
   };
+  // Whether the source pixels of cell (`cx`, `cy`) differ between the two framebuffers.
+  bool cell_changed(const std::uint8_t* now, const std::uint8_t* was, int cx, int cy) const;
   // Scales the pixels of cell (`cx`, `cy`) into `block`, rows `stride` words apart.
   void scale_cell(std::span<const std::uint8_t> framebuffer, int cx, int cy, std::uint32_t* block,
                   std::size_t stride) const;
