@@ -311,6 +311,10 @@ void SymbolPicture::frame(std::span<const std::uint8_t> framebuffer,
 }
 
 ChafaCanvas* SymbolPicture::canvas(int columns, int rows) {
+  // A few sizes are kept (the strips of the last frames), not every size ever used.
+  constexpr std::size_t kept = 8;
+  if (chafa_->canvases.size() >= kept && !chafa_->canvases.contains({columns, rows}))
+    chafa_->canvases.clear();
   CanvasPtr& slot = chafa_->canvases[{columns, rows}];
   if (!slot) {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
