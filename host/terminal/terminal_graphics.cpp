@@ -250,6 +250,7 @@ void GraphicsEncoder::sixel_frame(std::span<const std::uint8_t> framebuffer, con
                (last - first + 1) * caps_.cell_height, out);
 }
 
+// The whole picture as one iTerm2 image, by libchafa.
 void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std::string& out) {
   const Placement& p = placement_;
   if (!canvas_made_) {
@@ -267,21 +268,8 @@ void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
                                graphics_width, graphics_height, graphics_width * 4);
   GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
-  const std::string_view image(printed->str, printed->len);
-  if (pixels()) {
-    append_cup(p.row, p.column, out);
-    out += image;
-  } else {
-    // One row of symbols a line: each put in its place, since the terminal is in raw output.
-    std::size_t start = 0;
-    for (int r = 0; r < p.rows && start <= image.size(); ++r) {
-      std::size_t end = image.find('\n', start);
-      if (end == std::string_view::npos) end = image.size();
-      append_cup(p.row + r, p.column, out);
-      out += image.substr(start, end - start);
-      start = end + 1;
-    }
-  }
+  append_cup(p.row, p.column, out);
+  out.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
 }
 

@@ -1,6 +1,6 @@
 // The 640 × 480 framebuffer as terminal output: kitty images (compressed, replaced in place),
-// sixels (the VGA palette, only the cell rows that changed), iTerm2 images or block symbols
-// (by libchafa), scaled to the terminal.
+// sixels (the VGA palette, only the cell rows that changed), iTerm2 images (by libchafa) or
+// block symbols (libchafa's, only the cells that changed), scaled to the terminal.
 #pragma once
 
 #include <cstdint>
