@@ -35,7 +35,7 @@ ChafaCanvasMode canvas_mode(ColorMode colors) {
   return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
-// The RGBA bytes of colour `rgb` (0xRRGGBB) in memory order, as one word.
+// The RGBA bytes of an opaque colour in memory order, as one word.
 std::uint32_t rgba_word(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                                  static_cast<std::uint8_t>(b), 0xFF};
@@ -90,36 +90,35 @@ void append_color(ColorMode mode, bool background, std::int32_t color, std::stri
   }
 }
 
-// The weights by which output pixels of `out` take source pixels of `in` (both a length in
-// pixels): each output pixel is the average of the source it covers, a source pixel being
-// `out` units long and an output pixel `in` units.
-void make_taps(int in, int out, int cells, std::vector<int>& first, std::vector<int>& count,
-               std::vector<int>& offset, std::vector<std::uint32_t>& weight,
-               std::vector<int>& cell_first, std::vector<int>& cell_last) {
-  first.assign(static_cast<std::size_t>(out), 0);
-  count.assign(static_cast<std::size_t>(out), 0);
-  offset.assign(static_cast<std::size_t>(out), 0);
-  weight.clear();
+// The weights by which the `out` output pixels take the `in` source pixels of a line: each
+// output pixel is the average of the source it covers, a source pixel being `out` units long
+// and an output pixel `in` units (so that every output pixel's weights add up to `in`); and
+// the source pixels that each of the `cells` cells of 8 output pixels takes.
+template <typename Taps>
+void make_taps(int in, int out, int cells, Taps& t) {
+  t.first.assign(static_cast<std::size_t>(out), 0);
+  t.count.assign(static_cast<std::size_t>(out), 0);
+  t.offset.assign(static_cast<std::size_t>(out), 0);
+  t.weight.clear();
   for (int o = 0; o < out; ++o) {
     const long begin = static_cast<long>(o) * in, end = begin + in;
     const int s0 = static_cast<int>(begin / out);
     const int s1 = static_cast<int>((end - 1) / out);
-    first[static_cast<std::size_t>(o)] = s0;
-    count[static_cast<std::size_t>(o)] = s1 - s0 + 1;
-    offset[static_cast<std::size_t>(o)] = static_cast<int>(weight.size());
+    t.first[static_cast<std::size_t>(o)] = s0;
+    t.count[static_cast<std::size_t>(o)] = s1 - s0 + 1;
+    t.offset[static_cast<std::size_t>(o)] = static_cast<int>(t.weight.size());
     for (int s = s0; s <= s1; ++s) {
       const long lo = std::max(begin, static_cast<long>(s) * out);
       const long hi = std::min(end, static_cast<long>(s + 1) * out);
-      weight.push_back(static_cast<std::uint32_t>(hi - lo));
+      t.weight.push_back(static_cast<std::uint32_t>(hi - lo));
     }
   }
-  cell_first.assign(static_cast<std::size_t>(cells), 0);
-  cell_last.assign(static_cast<std::size_t>(cells), 0);
+  t.cell_first.assign(static_cast<std::size_t>(cells), 0);
+  t.cell_last.assign(static_cast<std::size_t>(cells), 0);
   for (int c = 0; c < cells; ++c) {
-    const int o0 = c * cell_pixels, o1 = o0 + cell_pixels - 1;
-    cell_first[static_cast<std::size_t>(c)] = first[static_cast<std::size_t>(o0)];
-    cell_last[static_cast<std::size_t>(c)] =
-        first[static_cast<std::size_t>(o1)] + count[static_cast<std::size_t>(o1)] - 1;
+    const auto o0 = static_cast<std::size_t>(c * cell_pixels), o1 = o0 + cell_pixels - 1;
+    t.cell_first[static_cast<std::size_t>(c)] = t.first[o0];
+    t.cell_last[static_cast<std::size_t>(c)] = t.first[o1] + t.count[o1] - 1;
   }
 }
 
@@ -173,10 +172,8 @@ void SymbolPicture::place(int columns, int rows, int column, int row) {
   column_ = column;
   row_ = row;
   const int width = columns * cell_pixels, height = rows * cell_pixels;
-  make_taps(graphics_width, width, columns, x_.first, x_.count, x_.offset, x_.weight, x_.cell_first,
-            x_.cell_last);
-  make_taps(graphics_height, height, rows, y_.first, y_.count, y_.offset, y_.weight, y_.cell_first,
-            y_.cell_last);
+  make_taps(graphics_width, width, columns, x_);
+  make_taps(graphics_height, height, rows, y_);
   work_.assign(static_cast<std::size_t>(width) * height, 0);
   cells_.assign(static_cast<std::size_t>(columns) * rows, Cell{});
   chafa_->canvases.clear();
