@@ -57,6 +57,29 @@ TEST(Graphics, BlockSymbolsScaledAndCentredOnBlack) {
   }
 }
 
+// In 16 colours the VGA's dark red and blue are the terminal's red and blue (ANSI 1 and 4), not
+// their bright ones: the picture is not stretched in contrast.
+TEST(Graphics, BlockSymbolsInSixteenColoursKeepTheDarkColoursDark) {
+  pc::TerminalCaps caps;
+  caps.colors = pc::ColorMode::ansi16;
+  caps.cell_width = 10;
+  caps.cell_height = 20;
+  pc::GraphicsEncoder encoder(caps);
+  std::string out;
+  encoder.frame(halves(), 100, 30, true, out);
+  Vterm vt(30, 100);
+  vt.feed(out);
+  auto shown = [&vt](int row, int column) {
+    const VTermScreenCell c = vt.cell(row, column);
+    const VTermColor& k = c.chars[0] == U'\u2588' ? c.fg : c.bg;
+    return VTERM_COLOR_IS_INDEXED(&k) ? k.indexed.idx : -1;
+  };
+  for (int row : {0, 15, 29}) {
+    EXPECT_EQ(shown(row, 20), 1) << "left half, row " << row;
+    EXPECT_EQ(shown(row, 80), 4) << "right half, row " << row;
+  }
+}
+
 TEST(Graphics, AFrameWithoutBorderPaintsOnlyThePicture) {
   pc::TerminalCaps caps;
   caps.colors = pc::ColorMode::indexed256;
