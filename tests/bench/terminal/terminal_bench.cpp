@@ -129,6 +129,38 @@ void BM_OneCellChange(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
+// The blanks of a screen of art turned into other blanks (a space, NUL or FFh) with other
+// foregrounds on the same backgrounds, as a clear in another attribute does: nothing to write,
+// since the terminal shows them as they are.
+void BM_BlanksThatLookAlike(benchmark::State& state) {
+  Screen s = art();
+  pc::Presenter presenter(caps_for(0, true), 80);
+  std::string out;
+  presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+  const std::uint8_t blanks[] = {0x20, 0x00, 0xFF};
+  std::size_t bytes = 0, cells = 0;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    k = (k + 1) % 3;
+    cells = 0;
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+      if (s[i] != 0x20 && s[i] != 0x00 && s[i] != 0xFF) continue;
+      s[i] = blanks[k];
+      s[i + 1] = static_cast<std::uint8_t>((s[i + 1] & 0x70) | ((s[i + 1] + 5) & 0x0F));
+      ++cells;
+    }
+    out.clear();
+    state.ResumeTiming();
+    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["blanks_changed"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_BlanksThatLookAlike);
+
 // One whole frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
 // cells, as block symbols or as sixels.
 void BM_GraphicsFrame(benchmark::State& state) {
