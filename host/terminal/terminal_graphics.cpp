@@ -3,10 +3,12 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/terminal/indexed_png.h"
 #include "host/terminal/terminal_kitty.h"
 #include "host/terminal/terminal_sixel.h"
+#include "host/terminal/terminal_symbols.h"
 #include "host/text_colors.h"
 #include "pc/video.h"
 
@@ -34,6 +36,12 @@ ChafaCanvasMode canvas_mode(ColorMode colors) {
 // libchafa draws only iTerm2 images and block symbols; sixels and kitty images are made here.
 ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
   return mode == PixelMode::iterm2 ? CHAFA_PIXEL_MODE_ITERM2 : CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+std::uint64_t word_at(const std::uint8_t* p, int at) {
+  std::uint64_t w;
+  std::memcpy(&w, p + at, sizeof w);
+  return w;
 }
 
 void append_cup(int row, int column, std::string& out) {
@@ -66,6 +74,7 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
     caps_.cell_width = default_cell_width;
     caps_.cell_height = default_cell_height;
   }
+  if (caps_.pixels == PixelMode::none) symbols_ = std::make_unique<SymbolPicture>(caps_);
   // One thread: chafa's pool starts threads for every frame, which cost more than a frame of
   // this size takes to encode (the title's 30 frames a second kept a core busy).
   chafa_set_n_threads(1);
@@ -117,8 +126,11 @@ GraphicsEncoder::Change GraphicsEncoder::changed(std::span<const std::uint8_t> f
     const std::uint8_t* now = framebuffer.data() + row;
     const std::uint8_t* was = shown_.data() + row;
     if (std::equal(now, now + graphics_width, was)) continue;
+    // Eight pixels at a time to the first and the last that differ.
     int left = 0, right = graphics_width - 1;
+    while (left + 8 <= graphics_width && word_at(now, left) == word_at(was, left)) left += 8;
     while (now[left] == was[left]) ++left;
+    while (right >= 7 && word_at(now, right - 7) == word_at(was, right - 7)) right -= 8;
     while (now[right] == was[right]) --right;
     c.left = std::min(c.left, left);
     c.right = std::max(c.right, right);
@@ -173,13 +185,27 @@ void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int colum
     case PixelMode::sixel:
       sixel_frame(framebuffer, change, whole, out);
       break;
-    case PixelMode::iterm2:
     case PixelMode::none:
+      symbols_->place(p.columns, p.rows, p.column, p.row);
+      if (whole) symbols_->forget();
+      symbols_->frame(framebuffer, whole ? std::span<const std::uint8_t>{} : shown_, change.left,
+                      change.top, change.right, change.bottom, out);
+      break;
+    case PixelMode::iterm2:
       chafa_frame(framebuffer, out);
       break;
   }
   out += "\x1B[0m";
-  shown_.assign(framebuffer.begin(), framebuffer.end());
+  if (shown_.size() == framebuffer.size()) {
+    // Only the rows that changed differ.
+    const auto from = static_cast<std::size_t>(change.top) * graphics_width;
+    const auto to = static_cast<std::size_t>(change.bottom + 1) * graphics_width;
+    std::copy(framebuffer.begin() + static_cast<std::ptrdiff_t>(from),
+              framebuffer.begin() + static_cast<std::ptrdiff_t>(to),
+              shown_.begin() + static_cast<std::ptrdiff_t>(from));
+  } else {
+    shown_.assign(framebuffer.begin(), framebuffer.end());
+  }
 }
 
 void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, const Change& change,
@@ -224,6 +250,7 @@ void GraphicsEncoder::sixel_frame(std::span<const std::uint8_t> framebuffer, con
                (last - first + 1) * caps_.cell_height, out);
 }
 
+// The whole picture as one iTerm2 image, by libchafa.
 void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std::string& out) {
   const Placement& p = placement_;
   if (!canvas_made_) {
@@ -241,21 +268,8 @@ void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
                                graphics_width, graphics_height, graphics_width * 4);
   GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
-  const std::string_view image(printed->str, printed->len);
-  if (pixels()) {
-    append_cup(p.row, p.column, out);
-    out += image;
-  } else {
-    // One row of symbols a line: each put in its place, since the terminal is in raw output.
-    std::size_t start = 0;
-    for (int r = 0; r < p.rows && start <= image.size(); ++r) {
-      std::size_t end = image.find('\n', start);
-      if (end == std::string_view::npos) end = image.size();
-      append_cup(p.row + r, p.column, out);
-      out += image.substr(start, end - start);
-      start = end + 1;
-    }
-  }
+  append_cup(p.row, p.column, out);
+  out.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
 }
 

@@ -1,6 +1,6 @@
 // The 640 × 480 framebuffer as terminal output: kitty images (compressed, replaced in place),
-// sixels (the VGA palette, only the cell rows that changed), iTerm2 images or block symbols
-// (by libchafa), scaled to the terminal.
+// sixels (the VGA palette, only the cell rows that changed), iTerm2 images (by libchafa) or
+// block symbols (libchafa's, only the cells that changed), scaled to the terminal.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "host/terminal/terminal_caps.h"
 
 namespace pc {
+
+class SymbolPicture;
 
 class GraphicsEncoder {
  public:
@@ -53,6 +55,7 @@ class GraphicsEncoder {
   struct Chafa;
   TerminalCaps caps_;
   std::unique_ptr<Chafa> chafa_;
+  std::unique_ptr<SymbolPicture> symbols_;  // block symbols, where no pixels are shown
   Placement placement_;
   bool canvas_made_ = false;
   std::vector<std::uint8_t> rgba_;

@@ -17,6 +17,12 @@ bool blank(std::uint8_t ch) {
   return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+// How a cell looks: a blank (space, NUL, FFh) shows its background only.
+std::uint16_t seen(std::uint16_t look) {
+  const int ch = look >> 8;
+  return ch == 0x20 || ch == 0xFF ? static_cast<std::uint16_t>(0x2000 | (look & 0x70)) : look;
+}
+
 int digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
@@ -178,6 +184,8 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
 
   blinking_ = false;
   const int count = rows * text_columns;
+  // The cursor takes its colour from its cell, blank or not: that one must be exact.
+  const int cursor_cell = cursor.visible ? cursor.row * text_columns + cursor.column : -1;
   for (int i = 0; i < count; ++i) {
     std::uint8_t ch = cells[2 * i];
     const std::uint8_t attr = cells[2 * i + 1];
@@ -187,7 +195,8 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
     }
     if (ch == 0x00) ch = 0x20;
     const Look look = static_cast<Look>(ch << 8 | (attr & 0x7F));
-    if (look == shown_[static_cast<std::size_t>(i)]) continue;
+    const Look was = shown_[static_cast<std::size_t>(i)];
+    if (look == was || (was != unknown && i != cursor_cell && seen(look) == seen(was))) continue;
     move_to(i / text_columns, i % text_columns, out);
     put(look, out);
     shown_[static_cast<std::size_t>(i)] = look;

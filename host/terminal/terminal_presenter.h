@@ -34,8 +34,10 @@ class Presenter {
   void set_terminal_columns(int columns);
 
   // Appends to `out` what makes the terminal show `cells` (`rows` × 80 cells of character and
-  // attribute) and `cursor`: only the cells that differ from the last frame, each as its
-  // glyph, colour codes only where the colour changes; a large frame inside a synchronized
+  // attribute) and `cursor`: only the cells that look different from what the terminal shows
+  // (a blank, whichever of 00h, 20h and FFh, shows only its background, except under the
+  // visible cursor, which takes its cell's foreground), each as its glyph, colour codes only
+  // where the colour changes; a large frame inside a synchronized
   // update where the terminal has one. Blinking characters are shown or hidden by `blink_visible`.
   // Appends nothing when nothing changed.
   void frame(const std::uint8_t* cells, int rows, bool blink_visible, const TerminalCursor& cursor,
@@ -45,7 +47,7 @@ class Presenter {
   bool blinking() const { return blinking_; }
 
  private:
-  // A cell as it looks: glyph byte (blanks folded to 20h) above the attribute without blink.
+  // A cell as sent: glyph byte (NUL folded to 20h) above the attribute without blink.
   using Look = std::uint16_t;
   static constexpr Look unknown = 0xFFFF;
 

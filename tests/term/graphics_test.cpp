@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,29 @@ TEST(Graphics, BlockSymbolsScaledAndCentredOnBlack) {
   }
 }
 
+// In 16 colours the VGA's dark red and blue are the terminal's red and blue (ANSI 1 and 4), not
+// their bright ones: the picture is not stretched in contrast.
+TEST(Graphics, BlockSymbolsInSixteenColoursKeepTheDarkColoursDark) {
+  pc::TerminalCaps caps;
+  caps.colors = pc::ColorMode::ansi16;
+  caps.cell_width = 10;
+  caps.cell_height = 20;
+  pc::GraphicsEncoder encoder(caps);
+  std::string out;
+  encoder.frame(halves(), 100, 30, true, out);
+  Vterm vt(30, 100);
+  vt.feed(out);
+  auto shown = [&vt](int row, int column) {
+    const VTermScreenCell c = vt.cell(row, column);
+    const VTermColor& k = c.chars[0] == U'\u2588' ? c.fg : c.bg;
+    return VTERM_COLOR_IS_INDEXED(&k) ? k.indexed.idx : -1;
+  };
+  for (int row : {0, 15, 29}) {
+    EXPECT_EQ(shown(row, 20), 1) << "left half, row " << row;
+    EXPECT_EQ(shown(row, 80), 4) << "right half, row " << row;
+  }
+}
+
 TEST(Graphics, AFrameWithoutBorderPaintsOnlyThePicture) {
   pc::TerminalCaps caps;
   caps.colors = pc::ColorMode::indexed256;
@@ -64,6 +88,113 @@ TEST(Graphics, AFrameWithoutBorderPaintsOnlyThePicture) {
   encoder.frame(halves(), 100, 30, true, with);
   encoder.frame(halves(), 100, 30, false, without);
   EXPECT_LT(without.size(), with.size());
+}
+
+// Two terminals alike in every cell: glyph and the colours it shows (a space shows no
+// foreground, a full block no background).
+testing::AssertionResult same_cells(const Vterm& got, const Vterm& want, int rows, int columns) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const VTermScreenCell a = got.cell(r, c), b = want.cell(r, c);
+      const char32_t ch = b.chars[0] == 0 ? U' ' : b.chars[0];
+      const bool glyph = (a.chars[0] == 0 ? U' ' : a.chars[0]) == ch;
+      const bool fg = ch == U' ' || vterm_color_is_equal(&a.fg, &b.fg);
+      const bool bg = ch == U'\u2588' || vterm_color_is_equal(&a.bg, &b.bg);
+      if (!glyph || !fg || !bg)
+        return testing::AssertionFailure()
+               << "cell (" << r << ", " << c << "): U+" << std::hex
+               << static_cast<std::uint32_t>(a.chars[0]) << " where a whole conversion gives U+"
+               << static_cast<std::uint32_t>(b.chars[0]) << (fg ? "" : ", another foreground")
+               << (bg ? "" : ", another background");
+    }
+  return testing::AssertionSuccess();
+}
+
+// The glyphs written, as UTF-8 characters outside escape sequences.
+int glyphs_in(const std::string& out) {
+  int n = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1B') {
+      while (i < out.size() && !std::isalpha(static_cast<unsigned char>(out[i]))) ++i;
+      continue;
+    }
+    if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// Frame after frame of small changes, each written as the cells it changed, must leave the
+// terminal as one conversion of the whole last frame would, in every colour mode and at
+// sizes that scale the picture down and up.
+TEST(Graphics, BlockSymbolsOfTheChangedCellsEqualAWholeConversion) {
+  struct Size {
+    int columns, rows;
+  };
+  for (const pc::ColorMode colors :
+       {pc::ColorMode::direct, pc::ColorMode::indexed256, pc::ColorMode::ansi16}) {
+    for (const Size size : {Size{100, 30}, Size{80, 25}, Size{203, 61}}) {
+      pc::TerminalCaps caps;
+      caps.colors = colors;
+      caps.cell_width = 10;
+      caps.cell_height = 20;
+      pc::GraphicsEncoder encoder(caps);
+      Vterm vt(size.rows, size.columns);
+      std::vector<std::uint8_t> fb = halves();
+      std::string out;
+      encoder.frame(fb, size.columns, size.rows, true, out);
+      vt.feed(out);
+      std::mt19937 random(1989);
+      auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+      };
+      for (int frame = 0; frame < 40; ++frame) {
+        // Some rectangles, some single pixels, a line across now and then.
+        const int changes = 1 + pick(4);
+        for (int k = 0; k < changes; ++k) {
+          const int w = pick(3) == 0 ? 1 : 1 + pick(60), h = pick(3) == 0 ? 1 : 1 + pick(40);
+          const int x = pick(pc::graphics_width - w + 1), y = pick(pc::graphics_height - h + 1);
+          const auto color = static_cast<std::uint8_t>(pick(16));
+          for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx)
+              fb[static_cast<std::size_t>(yy * pc::graphics_width + xx)] =
+                  pick(4) == 0 ? static_cast<std::uint8_t>(pick(16)) : color;
+        }
+        if (frame % 9 == 4)
+          for (int xx = 0; xx < pc::graphics_width; ++xx) fb[static_cast<std::size_t>(xx)] = 14;
+        out.clear();
+        encoder.frame(fb, size.columns, size.rows, false, out);
+        vt.feed(out);
+        if (frame % 8 != 7) continue;
+        pc::GraphicsEncoder whole(caps);
+        Vterm reference(size.rows, size.columns);
+        std::string all;
+        whole.frame(fb, size.columns, size.rows, true, all);
+        reference.feed(all);
+        ASSERT_TRUE(same_cells(vt, reference, size.rows, size.columns))
+            << "mode " << static_cast<int>(colors) << ", " << size.columns << " x " << size.rows
+            << ", after frame " << frame;
+      }
+    }
+  }
+}
+
+TEST(Graphics, BlockSymbolsOfAOnePixelChangeAreTheFewCellsItTouches) {
+  pc::TerminalCaps caps;
+  caps.colors = pc::ColorMode::direct;
+  caps.cell_width = 10;
+  caps.cell_height = 20;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 100, 30, true, out);
+  out.clear();
+  encoder.frame(fb, 100, 30, false, out);
+  EXPECT_EQ(out, "") << "an unchanged framebuffer";
+  fb[100 * 640 + 100] = 15;
+  encoder.frame(fb, 100, 30, false, out);
+  // The picture is 80 × 30 cells of 8 × 16 source pixels: the pixel lies in one cell.
+  EXPECT_EQ(glyphs_in(out), 1) << out;
+  EXPECT_LT(out.size(), 60u) << out;
 }
 
 // The pixels of a sixel image: its colour registers, and each pixel's register.

@@ -59,19 +59,24 @@ bool same_color(const VTermColor& got, int pc_color, ColorMode mode, bool bold) 
   return false;
 }
 
-// Every cell of the terminal against video memory: glyph, foreground, background.
+// Every cell of the terminal against video memory: glyph, foreground, background. A blank
+// (space, NUL, FFh) looks the same whatever its foreground and whichever blank it is, except
+// under the cursor (`cursor_cell`, -1 when hidden), which takes its cell's foreground.
 testing::AssertionResult shows(const Vterm& vt, const Cells& cells, int rows, bool blink_visible,
-                               ColorMode mode) {
+                               ColorMode mode, int cursor_cell = -1) {
   for (int i = 0; i < rows * columns; ++i) {
     std::uint8_t ch = cells.bytes[static_cast<std::size_t>(2 * i)];
     const std::uint8_t attr = cells.bytes[static_cast<std::size_t>(2 * i + 1)];
     if ((attr & 0x80) && !blink_visible) ch = ' ';
     const VTermScreenCell c = vt.cell(i / columns, i % columns);
     const char32_t want = pc::cp437_to_unicode(ch);
-    const bool fg_ok = same_color(c.fg, attr & 0x0F, mode, c.attrs.bold != 0);
+    const bool blank = (ch == 0x00 || ch == 0x20 || ch == 0xFF) && i != cursor_cell;
+    const bool glyph_ok =
+        c.chars[0] == want || (blank && (c.chars[0] == U' ' || c.chars[0] == U'\u00A0'));
+    const bool fg_ok = blank || same_color(c.fg, attr & 0x0F, mode, c.attrs.bold != 0);
     const bool bg_ok = same_color(c.bg, attr >> 4 & 0x07, mode, false);
-    if (c.chars[0] != want || !fg_ok || !bg_ok || c.chars[1] != 0 || c.attrs.blink ||
-        c.attrs.reverse || c.attrs.underline)
+    if (!glyph_ok || !fg_ok || !bg_ok || c.chars[1] != 0 || c.attrs.blink || c.attrs.reverse ||
+        c.attrs.underline)
       return testing::AssertionFailure()
              << "cell (" << i / columns << ", " << i % columns << ") of byte " << int{ch}
              << " attribute " << int{attr} << ": terminal has U+" << std::hex
@@ -135,8 +140,10 @@ TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
       const int at = pick(rows * columns);
       const int run = pick(3) == 0 ? pick(20) + 1 : 1;
       const auto attr = static_cast<std::uint8_t>(pick(256));
+      // Blanks often, which look alike whatever their foreground and byte.
+      const std::uint8_t blanks[] = {0x00, 0x20, 0xFF};
       for (int i = at; i < at + run && i < rows * columns; ++i)
-        cells.set(i, static_cast<std::uint8_t>(pick(256)), attr);
+        cells.set(i, pick(3) == 0 ? blanks[pick(3)] : static_cast<std::uint8_t>(pick(256)), attr);
     }
     cursor.visible = pick(3) != 0;
     cursor.block = pick(2) == 0;
@@ -147,7 +154,9 @@ TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
     presenter.frame(cells.data(), rows, blink_visible, cursor, out);
     ASSERT_TRUE(only_safe_controls(out));
     vt.feed(out);
-    ASSERT_TRUE(shows(vt, cells, rows, blink_visible, mode())) << "after frame " << frame;
+    ASSERT_TRUE(shows(vt, cells, rows, blink_visible, mode(),
+                      cursor.visible ? cursor.row * columns + cursor.column : -1))
+        << "after frame " << frame;
     ASSERT_EQ(vt.cursor_visible, cursor.visible) << "after frame " << frame;
     if (cursor.visible) {
       ASSERT_EQ(vt.cursor().row, cursor.row) << "after frame " << frame;
@@ -175,6 +184,35 @@ TEST(Presenter, WritesNothingWhenNothingChanged) {
   out.clear();
   presenter.frame(cells.data(), 25, true, cursor, out);
   EXPECT_EQ(out, "");
+}
+
+TEST(Presenter, SendsNoBlankThatLooksAsTheTerminalShowsItButUnderTheCursor) {
+  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  Cells cells;
+  cells.set(0, ' ', 0x17);
+  cells.set(1, 0x00, 0x17);
+  cells.set(2, 0xFF, 0x97);  // blinking, and shown
+  cells.set(3, 'A', 0x97);
+  cells.set(4, 0xFF, 0x17);
+  const pc::TerminalCursor at_4{true, false, 0, 4};
+  std::string out;
+  presenter.frame(cells.data(), 25, false, at_4, out);
+  // Other blanks, other foregrounds, the same background; a blank for the hidden A.
+  cells.set(0, 0x00, 0x1E);
+  cells.set(1, 0xFF, 0x14);
+  cells.set(2, ' ', 0x1F);
+  cells.set(3, ' ', 0x1A);
+  out.clear();
+  presenter.frame(cells.data(), 25, false, at_4, out);
+  EXPECT_EQ(out, "");
+  // Another background is seen; under the cursor, so is another foreground.
+  cells.set(1, ' ', 0x24);
+  cells.set(4, ' ', 0x1C);
+  out.clear();
+  presenter.frame(cells.data(), 25, false, at_4, out);
+  EXPECT_EQ(out,
+            "\x1B[1;2H\x1B[38;2;170;0;0;48;2;0;170;0m \x1B[2C\x1B[38;2;255;85;85;48;2;0;0;170m "
+            "\x1B[1;5H");
 }
 
 TEST(Presenter, PaintsAOneCellChangeAsPositionColourAndGlyph) {

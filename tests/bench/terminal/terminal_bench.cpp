@@ -129,6 +129,38 @@ void BM_OneCellChange(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
+// The blanks of a screen of art turned into other blanks (a space, NUL or FFh) with other
+// foregrounds on the same backgrounds, as a clear in another attribute does: nothing to write,
+// since the terminal shows them as they are.
+void BM_BlanksThatLookAlike(benchmark::State& state) {
+  Screen s = art();
+  pc::Presenter presenter(caps_for(0, true), 80);
+  std::string out;
+  presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+  const std::uint8_t blanks[] = {0x20, 0x00, 0xFF};
+  std::size_t bytes = 0, cells = 0;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    k = (k + 1) % 3;
+    cells = 0;
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+      if (s[i] != 0x20 && s[i] != 0x00 && s[i] != 0xFF) continue;
+      s[i] = blanks[k];
+      s[i + 1] = static_cast<std::uint8_t>((s[i + 1] & 0x70) | ((s[i + 1] + 5) & 0x0F));
+      ++cells;
+    }
+    out.clear();
+    state.ResumeTiming();
+    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["blanks_changed"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_BlanksThatLookAlike);
+
 // One whole frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
 // cells, as block symbols or as sixels.
 void BM_GraphicsFrame(benchmark::State& state) {
@@ -179,12 +211,19 @@ void draw_title(std::vector<std::uint8_t>& fb, int r) {
 
 // The frames of the title while the ring pulses, each against the last: bytes a frame and a
 // second at the host's 10 pixel frames a second. Modes: 0 sixel, 1 kitty with frame edits
-// (kitty itself), 2 kitty with a new image a frame (other terminals of its protocol).
+// (kitty itself), 2 kitty with a new image a frame (other terminals of its protocol), 3, 4 and
+// 5 block symbols in direct, 256 and 16 colours (tmux, ssh, the Linux console, plain xterm;
+// these come at the host's 15 symbol frames a second).
 void BM_TitlePulse(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
   pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::direct;
-  caps.pixels = state.range(0) == 0 ? pc::PixelMode::sixel : pc::PixelMode::kitty;
-  caps.kitty_frame_edits = state.range(0) == 1;
+  caps.colors = mode == 4   ? pc::ColorMode::indexed256
+                : mode == 5 ? pc::ColorMode::ansi16
+                            : pc::ColorMode::direct;
+  caps.pixels = mode == 0  ? pc::PixelMode::sixel
+                : mode < 3 ? pc::PixelMode::kitty
+                           : pc::PixelMode::none;
+  caps.kitty_frame_edits = mode == 1;
   caps.synchronized_update = true;
   caps.cell_width = 10;
   caps.cell_height = 20;
@@ -210,8 +249,10 @@ void BM_TitlePulse(benchmark::State& state) {
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
   state.counters["bytes_per_s_at_10fps"] =
       10.0 * static_cast<double>(bytes) / static_cast<double>(frames);
+  state.counters["bytes_per_s_at_host_rate"] =
+      (mode < 3 ? 10.0 : 15.0) * static_cast<double>(bytes) / static_cast<double>(frames);
 }
-BENCHMARK(BM_TitlePulse)->ArgName("mode")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitlePulse)->ArgName("mode")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // A pseudo-terminal whose other end is read and dropped, for a live terminal host.
 class DrainedPty {

@@ -22,6 +22,8 @@ VGA = [
 # ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to VGA numbers.
 ANSI_TO_VGA = [0, 4, 2, 6, 1, 5, 3, 7]
 DEFAULT_FG, DEFAULT_BG = 7, 0
+# The blanks, whose foreground is not seen (and not sent again when only it changes).
+BLANKS = (" ", "\u00a0")
 
 
 def nearest_vga(rgb):
@@ -48,6 +50,17 @@ class Cell:
     @property
     def attr(self):
         return self.bg << 4 | self.fg
+
+    @property
+    def look(self):
+        """The cell as it is seen: a blank (space or no-break space) shows only its background."""
+        if self.ch in BLANKS:
+            return " ", self.bg << 4
+        return self.ch, self.attr
+
+    def looks(self, attr):
+        """Whether the cell looks drawn in `attr`: for a blank, its background."""
+        return self.bg == attr >> 4 if self.ch in BLANKS else self.attr == attr
 
     def __repr__(self):
         return f"{self.ch!r}/{self.attr:02X}"

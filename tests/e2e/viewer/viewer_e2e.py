@@ -58,10 +58,11 @@ def list_problems(screen, names, sel, top):
         name = names[i][:12]
         want = " " + (name.rjust(12) if p < 6 else name.ljust(12)) + " "
         attr = HIGHLIGHT if i == sel else ROW_ATTR[p % 6]
-        attrs = {c.attr for c in screen.rows[row][col:col + 14]}
+        cells = screen.rows[row][col:col + 14]
+        attrs = {c.attr for c in cells}
         if got != want:
             problems.append(f"position {p}: {got!r}, expected {want!r}")
-        elif attrs != {attr}:
+        elif not all(c.looks(attr) for c in cells):
             problems.append(f"position {p} ({name}): attributes {sorted(attrs)}, expected {attr:02X}")
     return problems
 
@@ -158,8 +159,8 @@ def case_title_and_options(pane_for):
     screen = wait_list(pane, names)
     for col, text in ((21, "f.1"), (30, "f.2"), (39, "f.3"), (50, "f.1O")):
         assert screen.text(15, col, col + len(text) - 1) == text, screen.dump()
-    assert {c.attr for c in screen.rows[17]} == {0x08}, screen.rows[17]
-    assert {c.attr for c in screen.rows[24]} == {0x0F}, screen.rows[24]
+    assert all(c.looks(0x08) for c in screen.rows[17]), screen.rows[17]
+    assert all(c.looks(0x0F) for c in screen.rows[24]), screen.rows[24]
     brackets = [(18, "\u2514\u2518"), (21, "\u250c\u2510")]
     for row, (a, b) in brackets:
         assert screen.text(row, 16, 16) == a and screen.text(row, 40, 40) == a, screen.dump()
@@ -196,7 +197,7 @@ def case_view_and_pause(pane_for):
     pane.keys("Enter")
     screen = pane.wait("the coloured file and the pause bar",
                        lambda s: s.text(0, 0, 8) == "HELLO E2E" and bar_up(s))
-    assert {c.attr for c in screen.rows[0][0:9]} == {0x1E}, screen.rows[0][0:9]
+    assert all(c.looks(0x1E) for c in screen.rows[0][0:9]), screen.rows[0][0:9]
     assert {c.attr for c in screen.rows[0][10:13]} == {0x04}, screen.rows[0][10:13]
     for col, ch, attr in ((27, "\u258c", 0x7F), (28, "\u258c", 0x08), (29, "\u25a0", 0x01),
                           (50, "\u25a0", 0x01), (51, "\u2590", 0x08), (52, "\u2590", 0x7F)):
@@ -219,7 +220,7 @@ def case_view_and_pause(pane_for):
     pane.keys("Space")
     after = wait_list(pane, names)
     for r in range(25):
-        assert [(c.ch, c.attr) for c in after.rows[r]] == [(c.ch, c.attr) for c in before.rows[r]], (
+        assert [c.look for c in after.rows[r]] == [c.look for c in before.rows[r]], (
             f"row {r} changed:\n{before.dump()}\n{after.dump()}")
 
     # With the paging pause on, the bar comes every 24 rows, then once more at the end.
@@ -244,7 +245,7 @@ def case_view_and_pause(pane_for):
     pane.keys("Home", "F10", "Enter")
     screen = pane.wait("the coloured file in monochrome",
                        lambda s: s.text(0, 0, 8) == "HELLO E2E" and bar_up(s))
-    assert {c.attr for c in screen.rows[0][0:13]} == {0x07}, screen.rows[0][0:13]
+    assert all(c.looks(0x07) for c in screen.rows[0][0:13]), screen.rows[0][0:13]
     pane.keys("Space")
     wait_list(pane, names)
 
@@ -389,8 +390,8 @@ def case_pack(pane_for):
         drawn = [p.wait("COLOURS.ANS drawn", lambda s: s.text(0, 0, 9) == "HELLO PACK" and bar_up(s))
                  for p in (pane, disk)]
         for r in range(24):
-            got = [(c.ch, c.attr) for c in drawn[0].rows[r]]
-            want = [(c.ch, c.attr) for c in drawn[1].rows[r]]
+            got = [c.look for c in drawn[0].rows[r]]
+            want = [c.look for c in drawn[1].rows[r]]
             assert got == want, f"row {r} differs from disk:\n{drawn[0].dump()}\n{drawn[1].dump()}"
         pane.keys("Space")
         wait_list(pane, PACK_NAMES, 1)
