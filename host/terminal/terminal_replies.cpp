@@ -58,10 +58,11 @@ void ReplyFilter::expire(std::chrono::nanoseconds now, Sink& sink) {
     if (esc) pass("\x1B");
   } else if (state_ == State::string_escape) {
     seq_.pop_back();
-    if (eight_bit_ || string_is_reply()) {
+    if ((eight_bit_ || string_is_reply()) && length_ < max_string) {
       end_string();  // a reply ended by a bare Esc
     } else {
-      // No reply: typed with Alt when short, else dropped; the Esc after it was the Esc key.
+      // No reply (or longer than any): typed with Alt when short, else dropped; the Esc
+      // after it was the Esc key.
       abandon(length_ <= max_typed_string);
       flush_plain();
       pass("\x1B");

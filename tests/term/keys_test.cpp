@@ -479,6 +479,14 @@ TEST(KeyDecoder, AStringThatNeverEndsIsDroppedToTheLastByte) {
   }
 }
 
+TEST(KeyDecoder, AnEscAfterAStringLongerThanAnyReplyIsTheEscKey) {
+  // (A reply's bare Esc, rxvt-unicode's, ends a reply of the length replies have.)
+  EXPECT_EQ(over_time({"\x1BP1$r" + std::string(100000, 'q'), "\x1B"}, 100ms),
+            std::vector<std::uint16_t>{key::esc});
+  EXPECT_EQ(over_time({"\x1BP1$r" + std::string(100, 'q'), "\x1B"}, 100ms),
+            std::vector<std::uint16_t>{});
+}
+
 TEST(KeyDecoder, AFloodOfTypingIsDecodedInOrder) {
   // A large paste in pieces, with keys among it: each key as it came.
   std::string piece;
