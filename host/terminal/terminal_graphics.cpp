@@ -3,6 +3,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <array>
 
 #include "host/terminal/indexed_png.h"
 #include "host/terminal/terminal_colors.h"
@@ -138,6 +139,8 @@ void GraphicsEncoder::make_canvas(const Placement& p) {
   chafa_canvas_config_set_pixel_mode(config, chafa_pixel_mode(caps_.pixels));
   chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  // libchafa brightens pictures for 16 colours; each VGA colour has its own ANSI colour here.
+  if (caps_.vga_palette) chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   chafa_->config = config;
   chafa_->canvas = chafa_canvas_new(config);
 }
@@ -231,8 +234,19 @@ void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std
     canvas_made_ = true;
   }
   rgba_.resize(static_cast<std::size_t>(graphics_width) * graphics_height * 4);
+  // Where the terminal's 16 colours are the VGA's, libchafa is given, for each VGA colour, the
+  // colour its own palette has under the ANSI colour of the VGA colour's name, so that it
+  // chooses that ANSI colour, which shows as the VGA colour.
+  static constexpr std::uint32_t chafa_16[16] = {
+      0x000000, 0x800000, 0x007000, 0x707000, 0x000070, 0x700070, 0x007070, 0xc0c0c0,
+      0x404040, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+  std::array<std::uint32_t, 16> colours;
+  for (int v = 0; v < 16; ++v)
+    colours[static_cast<std::size_t>(v)] = caps_.vga_palette
+                                               ? chafa_16[ansi_color(v & 7) + (v & 8)]
+                                               : vga_palette[static_cast<std::size_t>(v)];
   for (std::size_t i = 0; i < framebuffer.size() && i * 4 < rgba_.size(); ++i) {
-    const std::uint32_t rgb = vga_palette[framebuffer[i] & 0x0F];
+    const std::uint32_t rgb = colours[framebuffer[i] & 0x0F];
     rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
     rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
     rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
