@@ -241,7 +241,7 @@ void KeyDecoder::keys(std::string_view piece) {
   }
   // In a run of characters printable ASCII is the same key whatever the terminal: taken
   // without the library, so that a flood of typing (a paste) costs little.
-  const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
   while (!piece.empty()) {
     std::size_t n = 0;
     for (; n < piece.size() && printable(piece[n]); ++n)

@@ -51,11 +51,16 @@ void ReplyFilter::expire(std::chrono::nanoseconds now, Sink& sink) {
   if (!due || now < *due) return;
   sink_ = &sink;
   now_ = now;
+  const bool after_reply = started_ <= last_reply_ + std::chrono::nanoseconds(esc_timeout);
   if (tail_) {
-    // The bytes paused: the tail is over. An Esc at its end was the Esc key.
-    const bool esc = state_ == State::string_escape;
+    // The bytes paused: the tail is over. An Esc at its end ended a reply (rxvt-unicode's),
+    // or, after anything else, was the Esc key.
+    const bool esc = state_ == State::string_escape && !tail_of_reply_;
     abandon(false);
     if (esc) pass("\x1B");
+  } else if ((state_ == State::string || state_ == State::csi) && seq_.size() == introducer_ &&
+             after_reply && !eight_bit_) {
+    drop_with_tail();  // the next reply's introducer, right after one, and the rest late
   } else if (state_ == State::string_escape) {
     seq_.pop_back();
     if ((eight_bit_ || string_is_reply()) && length_ < max_string) {
@@ -274,7 +279,7 @@ void ReplyFilter::end_csi(unsigned char final_byte) {
     // A private marker (< = > ?) or an intermediate byte: device attributes, mode reports,
     // extended cursor reports, kitty's keyboard flags; never a key.
     seq_ += static_cast<char>(final_byte);
-    if (sink_ != nullptr) sink_->reply(seq_);
+    report();
     drop_reply();
     return;
   }
@@ -295,7 +300,7 @@ void ReplyFilter::end_csi(unsigned char final_byte) {
         if (!could_be_key || !cursor_reports_due_.empty()) {
           if (!cursor_reports_due_.empty()) cursor_reports_due_.pop_front();
           seq_ += static_cast<char>(final_byte);
-          if (sink_ != nullptr) sink_->reply(seq_);
+          report();
           drop_reply();
           return;
         }
@@ -306,7 +311,7 @@ void ReplyFilter::end_csi(unsigned char final_byte) {
     case 'n':  // device status report: CSI 0 n is "OK"
       if (body == "0") ++status_replies_;
       seq_ += static_cast<char>(final_byte);
-      if (sink_ != nullptr) sink_->reply(seq_);
+      report();
       drop_reply();
       return;
     case '[':
@@ -323,7 +328,7 @@ void ReplyFilter::end_csi(unsigned char final_byte) {
     case 'd':
       if (!body.empty()) {
         seq_ += static_cast<char>(final_byte);
-        if (sink_ != nullptr) sink_->reply(seq_);
+        report();
         drop_reply();
         return;
       }
@@ -356,7 +361,7 @@ void ReplyFilter::end_csi(unsigned char final_byte) {
       return;
     default:  // reports (CSI ... t, y, c), mouse, focus: nothing the keyboard sends
       seq_ += static_cast<char>(final_byte);
-      if (sink_ != nullptr) sink_->reply(seq_);
+      report();
       drop_reply();
       return;
   }
@@ -388,16 +393,21 @@ bool ReplyFilter::string_is_reply() const {
   if (seq_.size() < introducer_) return false;
   std::string_view body = std::string_view(seq_).substr(introducer_);
   if (state_ == State::string_escape && body.ends_with('\x1B')) body.remove_suffix(1);
+  // (A reply's beginning counts too: the rest may come late.)
   switch (seq_[1]) {
     case ']': {  // OSC: a number and its parameters (colours), or a title report (l, L)
       if (body.starts_with('l') || body.starts_with('L')) return true;
       const std::size_t digits = body.find_first_not_of("0123456789");
-      return digits != 0 && digits != std::string_view::npos && body[digits] == ';';
+      return !body.empty() && digits != 0 &&
+             (digits == std::string_view::npos || body[digits] == ';');
     }
-    case 'P':  // DCS: XTGETTCAP (1+r, 0+r), DECRQSS (1$r, 0$r), XTVERSION (>|), DECRPTUI (!|)
-      return (body.size() >= 3 && (body[0] == '0' || body[0] == '1') &&
-              (body[1] == '+' || body[1] == '$') && body[2] == 'r') ||
-             body.starts_with(">|") || body.starts_with("!|");
+    case 'P': {  // DCS: XTGETTCAP (1+r, 0+r), DECRQSS (1$r, 0$r), XTVERSION (>|), DECRPTUI (!|)
+      if (body.empty()) return false;
+      const std::string_view shapes[] = {"0+r", "1+r", "0$r", "1$r", ">|", "!|"};
+      for (const std::string_view shape : shapes)
+        if (body.substr(0, shape.size()) == shape.substr(0, body.size())) return true;
+      return false;
+    }
     case '_':  // kitty graphics
       return body.starts_with('G');
     default:
@@ -492,11 +502,19 @@ void ReplyFilter::after_string_escape(unsigned char b) {
 
 void ReplyFilter::end_string() {
   // Strings too long to keep are no reply anyone asked for.
-  if (sink_ != nullptr && seq_.size() < max_string) sink_->reply(seq_);
+  if (seq_.size() < max_string) report();
   drop_reply();
 }
 
+void ReplyFilter::report() {
+  last_reply_ = now_;
+  if (sink_ != nullptr) sink_->reply(seq_);
+}
+
 void ReplyFilter::drop_with_tail() {
+  tail_of_reply_ =
+      (state_ == State::csi || eight_bit_ || string_is_reply() || seq_.size() == introducer_) &&
+      length_ < max_string;
   if (alt_) {  // an Esc just before it was the Esc key
     alt_ = false;
     flush_plain();

@@ -70,6 +70,8 @@ class ReplyFilter {
   // Drops the sequence being read, and the rest of it as it comes (its tail).
   void drop_with_tail();
   void drop_reply();
+  // Hands the sequence in seq_ on as a reply.
+  void report();
   // Hands a complete key sequence (after the Alt Esc, if one came) on.
   void key(std::string_view bytes);
   void flush_plain();
@@ -85,11 +87,13 @@ class ReplyFilter {
   bool eight_bit_ = false;      // opened by a C1 byte, which is never typed
   bool malformed_ = false;      // a CSI with a parameter byte after an intermediate
   bool tail_ = false;           // the rest of a sequence given up on: dropped as it comes
+  bool tail_of_reply_ = false;  // ... of a reply (an Esc ends it) rather than of a flood
   int utf8_left_ = 0;           // continuation bytes the character in seq_ still needs
   std::chrono::nanoseconds started_{0};
-  std::chrono::nanoseconds last_byte_{0};  // of a tail
-  std::chrono::nanoseconds esc_at_{0};     // of an Esc inside a string
-  std::string plain_;                      // plain keys not yet handed on
+  std::chrono::nanoseconds last_byte_{0};                        // of a tail
+  std::chrono::nanoseconds esc_at_{0};                           // of an Esc inside a string
+  std::chrono::nanoseconds last_reply_{-std::chrono::hours(1)};  // when the last reply ended
+  std::string plain_;                                            // plain keys not yet handed on
   std::deque<std::chrono::nanoseconds> cursor_reports_due_;
   int status_replies_ = 0;
 };

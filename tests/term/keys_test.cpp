@@ -1,6 +1,7 @@
 // Key sequences as xterm, the VT220, rxvt and the Linux console send them, into key words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ std::vector<std::uint16_t> decode(const char* term, const std::string& bytes) {
   std::vector<std::uint16_t> out;
   decoder.feed(bytes, 0ns, out);
   decoder.expire(pc::KeyDecoder::esc_timeout, out);
+  return out;
+}
+
+// What the decoder gives for `chunks`, each arriving `apart` after the one before, and then
+// a second of nothing.
+std::vector<std::uint16_t> over_time(const std::vector<std::string>& chunks,
+                                     std::chrono::nanoseconds apart) {
+  pc::KeyDecoder decoder("xterm");
+  std::vector<std::uint16_t> out;
+  auto t = 0ns;
+  for (const std::string& c : chunks) {
+    decoder.expire(t, out);
+    decoder.feed(c, t, out);
+    t += apart;
+  }
+  for (int i = 0; i < 100; ++i, t += 10ms) decoder.expire(t, out);
   return out;
 }
 
@@ -382,6 +399,22 @@ TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
   }
 }
 
+TEST(KeyDecoder, ARepliesRestComingAfterItsTimeoutIsNoKeysEither) {
+  // Cut in the middle by a slow link, the rest 700 ms later: the first half is dropped when
+  // it times out, and the rest as the tail of what was dropped.
+  // (Not where an Esc and an introducer alone wait: Alt and a key, once their timeout has
+  // passed; nor in the strings no terminal sends as replies, which may have been typed.)
+  for (const char* reply : replies) {
+    const std::string r = reply;
+    if (r.starts_with("\x1B^") || r.starts_with("\x1BX")) continue;
+    const std::size_t cut = std::max<std::size_t>(r.size() / 2, 3);
+    const std::vector<std::uint16_t> got =
+        over_time({"a" + r.substr(0, cut), r.substr(cut), "b"}, 700ms);
+    EXPECT_EQ(got, (std::vector<std::uint16_t>{key::from_ascii('a'), key::from_ascii('b')}))
+        << name(r);
+  }
+}
+
 TEST(KeyDecoder, ACursorReportIsAReplyOnlyWhileTheHostAwaitsOne) {
   // CSI 1;5R is also Ctrl+F3: it is that key unless the host has asked where the cursor is.
   EXPECT_EQ(decode("xterm", "\x1B[1;5R"), std::vector<std::uint16_t>{0x6000});
@@ -437,22 +470,6 @@ TEST(KeyDecoder, AStringIntroducerTypedWithAltIsThatKey) {
   decoder.feed("\x1BPz", 0ns, out);
   decoder.expire(pc::KeyDecoder::sequence_timeout, out);
   EXPECT_EQ(out, (std::vector<std::uint16_t>{0x1900, key::from_ascii('z')}));
-}
-
-// What the decoder gives for `chunks`, each arriving `apart` after the one before, and then
-// a second of nothing.
-std::vector<std::uint16_t> over_time(const std::vector<std::string>& chunks,
-                                     std::chrono::nanoseconds apart) {
-  pc::KeyDecoder decoder("xterm");
-  std::vector<std::uint16_t> out;
-  auto t = 0ns;
-  for (const std::string& c : chunks) {
-    decoder.expire(t, out);
-    decoder.feed(c, t, out);
-    t += apart;
-  }
-  for (int i = 0; i < 100; ++i, t += 10ms) decoder.expire(t, out);
-  return out;
 }
 
 TEST(KeyDecoder, AStringThatNeverEndsIsDroppedToTheLastByte) {
