@@ -226,8 +226,7 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
                     redirected_ ? dropped_ : decoded_);
         dropped_.clear();
         type_decoded();
-        if (static_cast<std::size_t>(got) < sizeof buf) break;
-        pollfd more{tty, POLLIN, 0};
+        pollfd more{tty, POLLIN, 0};  // (a pseudo-terminal gives at most 4 KB a read)
         if (::poll(&more, 1, 0) <= 0) break;
       }
     }
