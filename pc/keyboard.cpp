@@ -20,6 +20,16 @@ void Keyboard::reset() {
   poll_stride_ = poll_countdown_ = 1;
 }
 
+bool Keyboard::type(std::uint16_t key_word) {
+  if (queue_.size() < typeahead) {
+    push(key_word);
+    return true;
+  }
+  if (key_word == key::esc) queue_.back() = key_word;
+  poll_countdown_ = 1;
+  return false;
+}
+
 bool Keyboard::fill(bool wait, std::string_view where) {
   if (!queue_.empty()) return true;
   if (host_ == nullptr) {

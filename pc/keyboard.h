@@ -27,6 +27,12 @@ class Keyboard {
     queue_.push_back(key_word);
     poll_countdown_ = 1;
   }
+  // A key typed at the keyboard (not read from a file): the BIOS's buffer holds 15 of them,
+  // and one typed into a full buffer is dropped, as the BIOS beeped and dropped it. Esc is
+  // never dropped: it takes the place of the newest key, so that a flood of typing (a paste,
+  // a terminal gone wrong) never keeps the user from leaving. False when a key was dropped.
+  bool type(std::uint16_t key_word);
+  static constexpr std::size_t typeahead = 15;
   std::size_t queued() const { return queue_.size(); }
 
   // A key is waiting (asks the host for new input first, without blocking). Programs test

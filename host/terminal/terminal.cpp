@@ -39,6 +39,8 @@ constexpr std::chrono::nanoseconds status_drain = 500ms;
 // long when a signal ends the program (which must end at once).
 constexpr std::chrono::nanoseconds final_flush = 5s;
 constexpr std::chrono::nanoseconds signal_flush = 200ms;
+// How many reads of the terminal's input a look makes at most.
+constexpr int max_reads_a_look = 64;
 // How long after the probe its cursor report may still come.
 constexpr std::chrono::nanoseconds late_cursor_report = 10s;
 
@@ -74,7 +76,7 @@ std::string TerminalHost::give_back_bytes() const {
   out += "\x1B[0m";
   if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
   if (caps_.cursor_shape) out += "\x1B[0 q";
-  if (caps_.vga_palette) out += palette_reset;
+  if (caps_.vga_palette) out += palette_give_back_;
   out += "\x1B[?25h";
   // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
   out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
@@ -101,7 +103,11 @@ void TerminalHost::probe() {
   session_.enter(take, give_back_bytes());
   if (!answers) return;
   write_out(probe_queries(caps_.linux_console));
+  // The answers are read as all input is, by the key decoder's reply filter, which hands them
+  // to the reader here; keys typed meanwhile wait in decoded_ for the keyboard.
   ProbeReader reader;
+  keys_->expect_cursor_report(now() + config_.probe_timeout);
+  keys_->observe_replies([&reader](std::string_view reply) { reader.reply(reply); });
   const auto deadline = now() + config_.probe_timeout;
   while (!reader.done()) {
     const auto left = deadline - now();
@@ -114,11 +120,13 @@ void TerminalHost::probe() {
     char buf[512];
     const ssize_t got = ::read(config_.input_fd, buf, sizeof buf);
     if (got <= 0) break;
-    reader.feed(std::string_view(buf, static_cast<std::size_t>(got)));
+    keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), now(), decoded_);
   }
+  keys_->observe_replies({});
   const ProbeAnswers& a = reader.answers();
   start_cursor_ = a.cursor;
   apply_answers(a, caps_);
+  if (caps_.vga_palette) palette_give_back_ = palette_give_back(a);
   if (a.text_width_px > 0 && a.text_height_px > 0) {
     winsize ws{};
     if (::ioctl(config_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -134,8 +142,6 @@ void TerminalHost::probe() {
   // A terminal that answers device attributes answers status requests too.
   answers_status_ = reader.done();
   if (caps_.vga_palette) write_out(vga_palette_sequence());
-  const std::string typed = reader.take_keys();
-  if (!typed.empty()) keys_->feed(typed, now(), decoded_);
 }
 
 void TerminalHost::measure() {
@@ -202,19 +208,27 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
         TerminalSession::drain_wake();
         continue;
       }
-      char buf[4096];
-      const ssize_t got = ::read(tty, buf, sizeof buf);
-      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-        // The terminal hung up.
-        output_dead_ = true;
-        ended_by_signal_ = true;
-        throw ProgramExit{128 + SIGHUP};
+      // All that has come is read (up to a bound a look), so that a flood of input (a large
+      // paste, a terminal gone wrong) is got through at once and an Esc after it acts.
+      for (int reads = 0; reads < max_reads_a_look; ++reads) {
+        char buf[65536];
+        const ssize_t got = ::read(tty, buf, sizeof buf);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        if (got <= 0) {
+          // The terminal hung up.
+          output_dead_ = true;
+          ended_by_signal_ = true;
+          throw ProgramExit{128 + SIGHUP};
+        }
+        // With the keyboard redirected, what is typed at the terminal is dropped; the
+        // answers are not.
+        keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), t,
+                    redirected_ ? dropped_ : decoded_);
+        dropped_.clear();
+        type_decoded();
+        pollfd more{tty, POLLIN, 0};  // (a pseudo-terminal gives at most 4 KB a read)
+        if (::poll(&more, 1, 0) <= 0) break;
       }
-      // With the keyboard redirected, what is typed at the terminal is dropped.
-      if (got > 0 && !redirected_)
-        keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), t, decoded_);
-      else if (got > 0)  // keys are dropped, the answers are not
-        keys_->feed(std::string_view(buf, static_cast<std::size_t>(got)), t, dropped_);
     }
   }
   if (redirected_live) redirected_->poll(machine_->keyboard);
@@ -224,6 +238,10 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
     status_unanswered_ = std::max(0, status_unanswered_ - answers);
     answers_status_ = status_answered_ = true;
   }
+  type_decoded();
+}
+
+void TerminalHost::type_decoded() {
   if (decoded_.empty()) return;
   Keyboard& keyboard = machine_->keyboard;
   for (const std::uint16_t w : decoded_) {
@@ -232,7 +250,7 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
       ended_by_signal_ = true;
       throw ProgramExit{128 + SIGINT};
     }
-    keyboard.push(w);
+    keyboard.type(w);  // past the BIOS's 15 keys, dropped
   }
   decoded_.clear();
 }

@@ -66,6 +66,8 @@ class TerminalHost : public ServedHost {
   void present(std::chrono::nanoseconds t, bool forced) override;
 
   void read_input(std::chrono::nanoseconds t);
+  // Puts the keys decoded into the keyboard, as typed keys (15 at most wait there).
+  void type_decoded();
   void present_text(std::chrono::nanoseconds t);
   void present_graphics(std::chrono::nanoseconds t, bool forced);
   void show_notice(int rows_needed);
@@ -101,6 +103,7 @@ class TerminalHost : public ServedHost {
   std::string unsent_;  // frame bytes the terminal has not taken yet
   TerminalCaps caps_;
   std::optional<ProbeAnswers::Position> start_cursor_;
+  std::string palette_give_back_;  // the terminal's own colours, set again at the end
   std::unique_ptr<KeyDecoder> keys_;
   std::optional<RedirectedInput> redirected_;
   std::unique_ptr<Presenter> presenter_;

@@ -190,9 +190,6 @@ const char* drop_numbered_function_keys(const char* name, const char* value, voi
   return value;
 }
 
-constexpr std::size_t max_sequence = 64;
-constexpr std::size_t max_string = 4096;
-
 }  // namespace
 
 void KeyDecoder::Free::operator()(TermKey* tk) const {
@@ -213,391 +210,50 @@ KeyDecoder::KeyDecoder(const char* term)
 
 KeyDecoder::~KeyDecoder() = default;
 
-// What the terminal sends is read here before libtermkey sees any of it, for two reasons.
-// libtermkey 0.22 crashes on a CSI sequence with an intermediate byte and a final in
-// ABCDEFHPQRSZ (Esc [ SP C), and returns a half-filled key for one with a private marker
-// (Esc [ ? B); and it takes the terminal's replies for keys (a cursor report is F3). So the
-// input is taken apart by its structure (ECMA-48: parameter bytes 30-3F, intermediates 20-2F,
-// a final 40-7E; strings up to ST or BEL), replies are dropped, and the library gets only
-// whole characters and whole sequences of the kinds keys are sent as, one at a time.
+// What the terminal sends is taken apart by the reply filter before libtermkey sees any of it,
+// for two reasons. libtermkey 0.22 crashes on a CSI sequence with an intermediate byte and a
+// final in ABCDEFHPQRSZ (Esc [ SP C), and returns a half-filled key for one with a private
+// marker (Esc [ ? B); and it takes the terminal's replies for keys (a cursor report is F3). So
+// the library gets only whole characters and whole sequences of the kinds keys are sent as,
+// one at a time.
 
 void KeyDecoder::feed(std::string_view bytes, std::chrono::nanoseconds now,
                       std::vector<std::uint16_t>& out) {
   if (!tk_) return;
-  expire(now, out);
-  for (const char c : bytes) scan(static_cast<unsigned char>(c), now, out);
-  flush_plain(out);
+  out_ = &out;
+  filter_.feed(bytes, now, *this);
+  out_ = nullptr;
 }
 
 void KeyDecoder::expire(std::chrono::nanoseconds now, std::vector<std::uint16_t>& out) {
   if (!tk_) return;
-  const auto due = deadline();
-  if (!due || now < *due) return;
-  // Only what could have been typed is kept: a lone Esc, Alt with [, O or a string
-  // introducer, or Esc P and letters typed after it. A cut-off reply is dropped.
-  const bool typed = state_ == State::escape || state_ == State::string ||
-                     state_ == State::string_escape || seq_.size() == introducer_;
-  abandon(typed && state_ != State::utf8, now, out);
-  flush_plain(out);
+  out_ = &out;
+  filter_.expire(now, *this);
+  out_ = nullptr;
 }
 
-std::optional<std::chrono::nanoseconds> KeyDecoder::deadline() const {
-  if (state_ == State::ground) return std::nullopt;
-  const bool begun = seq_.size() > introducer_ && state_ != State::utf8;
-  return started_ + (begun ? std::chrono::nanoseconds(sequence_timeout)
-                           : std::chrono::nanoseconds(esc_timeout));
-}
-
-void KeyDecoder::expect_cursor_report(std::chrono::nanoseconds until) {
-  cursor_reports_due_.push_back(until);
-}
-
-int KeyDecoder::take_status_replies() {
-  return std::exchange(status_replies_, 0);
-}
-
-void KeyDecoder::begin(State s, std::string_view bytes, std::chrono::nanoseconds now) {
-  if (state_ == State::ground) started_ = now;
-  state_ = s;
-  seq_.assign(bytes);
-  introducer_ = bytes.size();
-}
-
-void KeyDecoder::scan(unsigned char b, std::chrono::nanoseconds now,
-                      std::vector<std::uint16_t>& out) {
-  switch (state_) {
-    case State::ground:
-      if (b == 0x1B) {
-        eight_bit_ = false;
-        begin(State::escape, "\x1B", now);
-      } else if (b < 0x80) {
-        plain_ += static_cast<char>(b);
-      } else if (b >= 0xC2 && b <= 0xF4) {
-        begin(State::utf8, std::string(1, static_cast<char>(b)), now);
-        utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-      } else {
-        // Not inside a character: a C1 control, whose introducers are read as their Esc
-        // forms (libtermkey would take 9B and 8F for CSI and SS3 itself); anything else is
-        // a stray byte, dropped.
-        eight_bit_ = true;
-        switch (b) {
-          case 0x9B:
-            begin(State::csi, "\x1B[", now);
-            break;
-          case 0x8F:
-            begin(State::ss3, "\x1BO", now);
-            break;
-          case 0x90:  // DCS
-          case 0x98:  // SOS
-          case 0x9D:  // OSC
-          case 0x9E:  // PM
-          case 0x9F:  // APC
-            begin(State::string, std::string{'\x1B', static_cast<char>(b - 0x40)}, now);
-            break;
-          default:
-            break;
-        }
-      }
-      return;
-    case State::utf8:
-      if (b >= 0x80 && b <= 0xBF) {
-        seq_ += static_cast<char>(b);
-        if (--utf8_left_ == 0) {
-          state_ = State::ground;
-          if (alt_)
-            key(seq_, out);
-          else
-            plain(seq_);
-        }
-        return;
-      }
-      abandon(false, now, out);  // a broken character: dropped, the byte read afresh
-      scan(b, now, out);
-      return;
-    case State::escape:
-      scan_escape(b, now, out);
-      return;
-    case State::csi:
-      scan_csi(b, now, out);
-      return;
-    case State::linux_fkey:
-      // The Linux console's F1..F5: Esc [ [ A..E.
-      state_ = State::ground;
-      if (b >= 'A' && b <= 'E') {
-        key(seq_ + static_cast<char>(b), out);
-      } else {
-        alt_ = false;
-        scan(b, now, out);
-      }
-      return;
-    case State::ss3:
-      scan_ss3(b, now, out);
-      return;
-    case State::string:
-    case State::string_escape:
-      scan_string(b, now, out);
-      return;
-  }
-}
-
-void KeyDecoder::scan_escape(unsigned char b, std::chrono::nanoseconds now,
-                             std::vector<std::uint16_t>& out) {
-  switch (b) {
-    case '[':
-      begin(State::csi, "\x1B[", now);
-      return;
-    case 'O':
-      begin(State::ss3, "\x1BO", now);
-      return;
-    case 'P':  // DCS
-    case 'X':  // SOS
-    case ']':  // OSC
-    case '^':  // PM
-    case '_':  // APC
-      begin(State::string, std::string{'\x1B', static_cast<char>(b)}, now);
-      return;
-    case 0x1B:
-      // Esc Esc: the first is Alt for what follows; a third Esc makes the first a key.
-      if (alt_) {
-        flush_plain(out);
-        pass("\x1B", out);
-      }
-      alt_ = true;
-      return;
-    default:
-      break;
-  }
-  if (b >= 0x80) {
-    // Alt with a character beyond ASCII: kept whole with its Esc.
-    alt_ = true;
-    state_ = State::ground;
-    scan(b, now, out);
-    if (state_ == State::ground) {  // not a character's first byte: dropped, Esc kept
-      alt_ = false;
-      flush_plain(out);
-      pass("\x1B", out);
-    }
+void KeyDecoder::keys(std::string_view piece) {
+  if (piece.front() == '\x1B') {  // one key sequence, Alt's Esc and all
+    pass(piece, *out_);
     return;
   }
-  state_ = State::ground;
-  key(std::string{'\x1B', static_cast<char>(b)}, out);  // Alt with a key
-}
-
-void KeyDecoder::scan_csi(unsigned char b, std::chrono::nanoseconds now,
-                          std::vector<std::uint16_t>& out) {
-  const std::string_view body = std::string_view(seq_).substr(introducer_);
-  const bool has_intermediate = !body.empty() && (static_cast<unsigned char>(body.back()) < 0x30);
-  // A sequence longer than any key is read to its end but not kept (so it is dropped).
-  const bool room = seq_.size() < max_sequence;
-  if (b >= 0x30 && b <= 0x3F && !has_intermediate) {
-    if (room) seq_ += static_cast<char>(b);
-  } else if (b >= 0x20 && b <= 0x2F) {
-    // rxvt ends its Shift keys with $ (Esc [ 7 $ is Shift+Home); a mode report has
-    // parameters separated by ; before its $ y.
-    if (b == '$' && !body.empty() &&
-        body.find_first_not_of("0123456789") == std::string_view::npos) {
-      state_ = State::ground;
-      key(seq_ + ";2~", out);  // the same key in xterm's form, which libtermkey decodes
-      return;
-    }
-    if (room) seq_ += static_cast<char>(b);
-  } else if (b >= 0x40 && b <= 0x7E) {
-    state_ = State::ground;
-    end_csi(b, out);
-    return;
-  } else {
-    // Not a CSI byte: the sequence was cut short (or Alt+[ was typed); the byte is read
-    // afresh.
-    abandon(body.empty(), now, out);
-    scan(b, now, out);
+  // In a run of characters printable ASCII is the same key whatever the terminal: taken
+  // without the library, so that a flood of typing (a paste) costs little.
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  while (!piece.empty()) {
+    std::size_t n = 0;
+    for (; n < piece.size() && printable(piece[n]); ++n)
+      out_->push_back(key::from_ascii(static_cast<std::uint8_t>(piece[n])));
+    piece.remove_prefix(n);
+    std::size_t m = 0;
+    while (m < piece.size() && !printable(piece[m])) ++m;
+    if (m > 0) pass(piece.substr(0, m), *out_);
+    piece.remove_prefix(m);
   }
 }
 
-void KeyDecoder::end_csi(unsigned char final_byte, std::vector<std::uint16_t>& out) {
-  const std::string_view body = std::string_view(seq_).substr(introducer_);
-  const bool keyish = body.find_first_not_of("0123456789;") == std::string_view::npos &&
-                      std::count(body.begin(), body.end(), ';') <= 2 && body.size() <= 16;
-  if (!keyish) {
-    // A private marker (< = > ?) or an intermediate byte: device attributes, mode reports,
-    // extended cursor reports, kitty's keyboard flags; never a key.
-    drop_reply(out);
-    return;
-  }
-  switch (final_byte) {
-    case 'R': {
-      // A cursor position report (CSI row;col R) looks like F3 with modifiers (CSI 1;5R is
-      // Ctrl+F3 to xterm). The host asks for the cursor only at start, so the report is
-      // expected only while a request of the host's is unanswered (and not older than it
-      // allows); at any other time this is the key.
-      while (!cursor_reports_due_.empty() && cursor_reports_due_.front() < started_)
-        cursor_reports_due_.pop_front();
-      const bool position = body.find(';') != std::string_view::npos;
-      if (position && !cursor_reports_due_.empty()) {
-        cursor_reports_due_.pop_front();
-        drop_reply(out);
-        return;
-      }
-      key(seq_ + static_cast<char>(final_byte), out);
-      return;
-    }
-    case 'n':  // device status report: CSI 0 n is "OK"
-      if (body == "0") ++status_replies_;
-      drop_reply(out);
-      return;
-    case '[':
-      if (body.empty()) {
-        seq_ += '[';
-        state_ = State::linux_fkey;
-        return;
-      }
-      drop_reply(out);
-      return;
-    case 'a':  // rxvt's Shift+arrows, which have no parameters
-    case 'b':
-    case 'c':  // (CSI c with parameters would be device attributes)
-    case 'd':
-      if (!body.empty()) {
-        drop_reply(out);
-        return;
-      }
-      [[fallthrough]];
-    case 'A':  // cursor keys, Begin, End, Home, F1..F4, Shift+Tab
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'E':
-    case 'F':
-    case 'G':
-    case 'H':
-    case 'P':
-    case 'Q':
-    case 'S':
-    case 'Z':
-    case '^':  // rxvt's Ctrl keys
-    case '@':
-      key(seq_ + static_cast<char>(final_byte), out);
-      return;
-    case '~':  // the VT220 keys, CSI number;modifiers ~
-    case 'u':  // keys as CSI code;modifiers u
-      // Their first parameter names the key: without it libtermkey returns a key whose code
-      // it never set.
-      if (body.empty() || body.front() == ';') {
-        drop_reply(out);
-        return;
-      }
-      key(seq_ + static_cast<char>(final_byte), out);
-      return;
-    default:  // reports (CSI ... t, y, c), mouse, focus: nothing the keyboard sends
-      drop_reply(out);
-      return;
-  }
-}
-
-void KeyDecoder::scan_ss3(unsigned char b, std::chrono::nanoseconds now,
-                          std::vector<std::uint16_t>& out) {
-  const std::size_t params = seq_.size() - introducer_;
-  if (b >= '0' && b <= '9' && params < 3) {
-    seq_ += static_cast<char>(b);  // the modifier of older xterms: Esc O 5 P
-    return;
-  }
-  if (b >= 0x40 && b <= 0x7E) {
-    state_ = State::ground;
-    if (params == 0) {
-      key(seq_ + static_cast<char>(b), out);
-    } else if (std::string_view("ABCDEFHPQRS").find(static_cast<char>(b)) !=
-               std::string_view::npos) {
-      key("\x1B[1;" + seq_.substr(introducer_) + static_cast<char>(b), out);
-    } else {
-      drop_reply(out);
-    }
-    return;
-  }
-  abandon(params == 0, now, out);
-  scan(b, now, out);
-}
-
-void KeyDecoder::scan_string(unsigned char b, std::chrono::nanoseconds now,
-                             std::vector<std::uint16_t>& out) {
-  if (state_ == State::string_escape) {
-    if (b == '\\') {  // ST
-      state_ = State::ground;
-      drop_reply(out);
-      return;
-    }
-    // Esc and something else inside: no reply after all.
-    seq_.pop_back();
-    abandon(true, now, out);
-    scan(0x1B, now, out);
-    scan(b, now, out);
-    return;
-  }
-  if (b == 0x07) {  // BEL ends OSC replies too
-    state_ = State::ground;
-    drop_reply(out);
-    return;
-  }
-  if (b == 0x1B) {
-    seq_ += '\x1B';
-    state_ = State::string_escape;
-    return;
-  }
-  if (b < 0x20 || b == 0x7F) {
-    // A control byte (Enter, Tab, ...) is no part of a reply: Esc P and what followed were
-    // typed.
-    abandon(true, now, out);
-    scan(b, now, out);
-    return;
-  }
-  // A string longer than any reply is read to its end but not kept: it was no typing.
-  if (seq_.size() < max_string) seq_ += static_cast<char>(b);
-}
-
-void KeyDecoder::abandon(bool typed, std::chrono::nanoseconds now,
-                         std::vector<std::uint16_t>& out) {
-  const std::string rest = seq_.substr(std::min(introducer_, seq_.size()));
-  const std::string opening = seq_.substr(0, std::min(introducer_, seq_.size()));
-  const bool string = state_ == State::string || state_ == State::string_escape;
-  // Only an Esc form is ever typed, and no string longer than any reply.
-  if (eight_bit_ || seq_.size() >= max_string) typed = false;
-  state_ = State::ground;
-  seq_.clear();
-  flush_plain(out);
-  if (typed) {
-    pass((alt_ ? "\x1B" : "") + opening, out);
-  } else if (alt_) {
-    pass("\x1B", out);  // the Esc before it was one of its own
-  }
-  alt_ = false;
-  eight_bit_ = false;
-  // What a typed string introducer was followed by was typed too.
-  if (typed && string)
-    for (const char c : rest) scan(static_cast<unsigned char>(c), now, out);
-}
-
-void KeyDecoder::drop_reply(std::vector<std::uint16_t>& out) {
-  seq_.clear();
-  eight_bit_ = false;
-  if (alt_) {  // an Esc just before a reply was the Esc key
-    alt_ = false;
-    flush_plain(out);
-    pass("\x1B", out);
-  }
-}
-
-void KeyDecoder::key(std::string_view bytes, std::vector<std::uint16_t>& out) {
-  flush_plain(out);
-  std::string k = alt_ ? "\x1B" : "";
-  k += bytes;
-  alt_ = false;
-  eight_bit_ = false;
-  seq_.clear();
-  pass(k, out);
-}
-
-void KeyDecoder::flush_plain(std::vector<std::uint16_t>& out) {
-  if (plain_.empty()) return;
-  pass(plain_, out);
-  plain_.clear();
+void KeyDecoder::reply(std::string_view sequence) {
+  if (reply_observer_) reply_observer_(sequence);
 }
 
 void KeyDecoder::pass(std::string_view bytes, std::vector<std::uint16_t>& out) {

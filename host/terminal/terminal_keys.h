@@ -1,27 +1,28 @@
-// Terminal input into BIOS key words: the terminal's replies taken out, the keys decoded by
-// libtermkey.
+// Terminal input into BIOS key words: the terminal's replies taken out (ReplyFilter), the keys
+// decoded by libtermkey.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/terminal_replies.h"
+
 struct TermKey;
 
 namespace pc {
 
-class KeyDecoder {
+class KeyDecoder : private ReplyFilter::Sink {
  public:
   // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
-  static constexpr std::chrono::milliseconds esc_timeout{40};
-  // How long a sequence that has begun (parameters or a string came) may take to end; one that
-  // does not end in time is dropped, or typed when it could be keys (Esc P then letters).
-  static constexpr std::chrono::milliseconds sequence_timeout{500};
+  static constexpr std::chrono::milliseconds esc_timeout = ReplyFilter::esc_timeout;
+  // How long a sequence that has begun may take to end (see ReplyFilter).
+  static constexpr std::chrono::milliseconds sequence_timeout = ReplyFilter::sequence_timeout;
 
   // Decodes what terminal type `term` sends (xterm, vt220, rxvt, linux, ...; null or unknown
   // types still get the common sequences).
@@ -37,32 +38,25 @@ class KeyDecoder {
   // A sequence left unfinished past its timeout (a lone Esc) is taken as it stands.
   void expire(std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
   // When the unfinished sequence times out, if one waits.
-  std::optional<std::chrono::nanoseconds> deadline() const;
+  std::optional<std::chrono::nanoseconds> deadline() const { return filter_.deadline(); }
 
-  // The host has asked for the cursor position: until `until`, the next CSI row;col R is
-  // that report rather than a key.
-  void expect_cursor_report(std::chrono::nanoseconds until);
+  // The host has asked for the cursor position: until `until`, the next CSI 1;c R is that
+  // report rather than a key.
+  void expect_cursor_report(std::chrono::nanoseconds until) { filter_.expect_cursor_report(until); }
   // Device status reports "OK" (CSI 0 n) received since the last call.
-  int take_status_replies();
+  int take_status_replies() { return filter_.take_status_replies(); }
+  // Each reply of the terminal's, whole, is shown to `observer` too (the host's probe reads
+  // its answers so); an empty function stops that.
+  void observe_replies(std::function<void(std::string_view)> observer) {
+    reply_observer_ = std::move(observer);
+  }
 
  private:
-  enum class State { ground, utf8, escape, csi, linux_fkey, ss3, string, string_escape };
+  // ReplyFilter::Sink
+  void keys(std::string_view piece) override;
+  void reply(std::string_view sequence) override;
 
-  void scan(unsigned char b, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void scan_escape(unsigned char b, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void scan_csi(unsigned char b, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void scan_ss3(unsigned char b, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void scan_string(unsigned char b, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void begin(State s, std::string_view bytes, std::chrono::nanoseconds now);
-  void end_csi(unsigned char final_byte, std::vector<std::uint16_t>& out);
-  // Gives up the sequence being read: its Esc and introducer as typed keys (`typed`) or
-  // nothing, then `rest` read again as ordinary input.
-  void abandon(bool typed, std::chrono::nanoseconds now, std::vector<std::uint16_t>& out);
-  void drop_reply(std::vector<std::uint16_t>& out);
-  // Hands a complete key sequence (after the Alt Esc, if one came) to the library.
-  void key(std::string_view bytes, std::vector<std::uint16_t>& out);
-  void plain(std::string_view bytes) { plain_ += bytes; }
-  void flush_plain(std::vector<std::uint16_t>& out);
+  // Hands a whole piece to the library and takes the keys it decodes.
   void pass(std::string_view bytes, std::vector<std::uint16_t>& out);
   void drain(bool force, std::vector<std::uint16_t>& out);
 
@@ -70,17 +64,9 @@ class KeyDecoder {
     void operator()(TermKey* tk) const;
   };
   std::unique_ptr<TermKey, Free> tk_;
-
-  State state_ = State::ground;
-  std::string seq_;  // the sequence being read, from its Esc (8-bit introducers as Esc forms)
-  std::size_t introducer_ = 0;  // bytes of seq_ that open it ("\e[", "\eP", ...)
-  bool alt_ = false;            // an Esc came before the sequence: Alt with the key
-  bool eight_bit_ = false;      // opened by a C1 byte, which is never typed
-  int utf8_left_ = 0;           // continuation bytes the character in seq_ still needs
-  std::chrono::nanoseconds started_{0};
-  std::string plain_;  // plain keys not yet handed to the library
-  std::deque<std::chrono::nanoseconds> cursor_reports_due_;
-  int status_replies_ = 0;
+  ReplyFilter filter_;
+  std::vector<std::uint16_t>* out_ = nullptr;  // while feeding or expiring
+  std::function<void(std::string_view)> reply_observer_;
 };
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 #include "host/terminal/terminal_probe.h"
 
 #include <charconv>
+#include <chrono>
+#include <utility>
 #include <vector>
 
 #include "host/text_colors.h"
@@ -9,8 +11,6 @@
 namespace pc {
 
 namespace {
-
-constexpr char esc = '\x1B';
 
 // The numbers of a CSI parameter string ("62;4;22"); empty fields are 0.
 std::vector<int> numbers(std::string_view params) {
@@ -39,70 +39,52 @@ std::string probe_queries(bool linux_console) {
     q += "\x1BP+q5463\x1B\\";                           // ... or (Tc)?
     // A 24-bit colour set and asked back (DECRQSS): a terminal that keeps it has it.
     q += "\x1B[38;2;1;2;3m\x1BP$qm\x1B\\\x1B[0m";
-    q += "\x1B]4;1;?\x1B\\";  // the colour of ANSI red: can its colours be asked and set?
+    // The 16 colours: can they be asked (and set), and what to give back at the end?
+    for (int i = 0; i < 16; ++i) q += "\x1B]4;" + std::to_string(i) + ";?\x1B\\";
   }
   q += "\x1B[c";  // primary device attributes
   return q;
 }
 
 void ProbeReader::feed(std::string_view bytes) {
-  for (const char c : bytes) {
-    switch (state_) {
-      case State::ground:
-        if (c == esc) {
-          sequence_.assign(1, c);
-          state_ = State::escape;
-        } else {
-          keys_ += c;
-        }
-        break;
-      case State::escape:
-        sequence_ += c;
-        if (c == '[') {
-          state_ = State::csi;
-        } else if (c == '_' || c == 'P' || c == ']') {
-          state_ = State::string;  // APC, DCS or OSC, up to the string terminator
-        } else {
-          keys_ += sequence_;  // Alt+key or Esc and a key: not ours
-          state_ = State::ground;
-        }
-        break;
-      case State::csi:
-        sequence_ += c;
-        if (c >= 0x40 && c <= 0x7E) {
-          end_csi();
-          state_ = State::ground;
-        } else if (c < 0x20 || c > 0x7E) {
-          keys_ += sequence_;
-          state_ = State::ground;
-        }
-        break;
-      case State::string:
-        sequence_ += c;
-        if (c == esc) state_ = State::string_escape;
-        if (c == '\a') {
-          end_string();
-          state_ = State::ground;
-        }
-        break;
-      case State::string_escape:
-        sequence_ += c;
-        if (c == '\\') {
-          end_string();
-          state_ = State::ground;
-        } else {
-          state_ = c == esc ? State::string_escape : State::string;
-        }
-        break;
-    }
+  Keys keys(*this);
+  filter_.feed(bytes, std::chrono::nanoseconds(0), keys);
+}
+
+void ProbeReader::reply(std::string_view s) {
+  if (s.size() < 2) return;
+  if (s[1] == '[') {
+    end_csi(s);
+    return;
+  }
+  // Esc _ G ... ; OK answers the kitty query; Esc P ... a DCS query; Esc ] 4 ; the colour
+  // query. Any other string is no answer.
+  const char kind = s[1];
+  s.remove_prefix(2);
+  if (kind == '_' && s.starts_with('G') && s.find(";OK") != std::string_view::npos) {
+    answers_.kitty_graphics = true;
+  } else if (kind == 'P') {
+    end_dcs(s);
+  } else if (kind == ']' && s.starts_with("4;")) {
+    answers_.palette = true;
+    s.remove_prefix(2);
+    const std::size_t semi = s.find(';');
+    int index = -1;
+    if (semi != std::string_view::npos) std::from_chars(s.data(), s.data() + semi, index);
+    const std::string_view spec = semi == std::string_view::npos ? "" : s.substr(semi + 1);
+    // Only a colour specification is kept, to be sent back as it came.
+    const bool sound =
+        !spec.empty() && spec.size() <= 40 &&
+        spec.find_first_not_of("0123456789abcdefABCDEF:/#.rgbiRGBI") == std::string_view::npos;
+    if (index >= 0 && index < 16 && sound)
+      answers_.colors[static_cast<std::size_t>(index)] = std::string(spec);
   }
 }
 
-void ProbeReader::end_csi() {
-  // sequence_ is Esc [ params intermediates final.
-  const char final = sequence_.back();
-  std::string_view body(sequence_);
-  body = body.substr(2, body.size() - 3);
+void ProbeReader::end_csi(std::string_view sequence) {
+  // Esc [ params intermediates final.
+  const char final = sequence.back();
+  std::string_view body = sequence.substr(2, sequence.size() - 3);
   const bool private_marker = !body.empty() && body.front() == '?';
   if (private_marker) body.remove_prefix(1);
   std::string_view intermediates;
@@ -131,25 +113,7 @@ void ProbeReader::end_csi() {
   if (final == 't' && !private_marker && intermediates.empty() && n.size() == 3 && n[0] == 4) {
     answers_.text_height_px = n[1];
     answers_.text_width_px = n[2];
-    return;
   }
-  keys_ += sequence_;  // a key that was pressed meanwhile
-}
-
-void ProbeReader::end_string() {
-  // Esc _ G ... ; OK Esc \ answers the kitty query; Esc P ... a DCS query; Esc ] 4 ; the
-  // colour query. Any other string is dropped.
-  std::string_view s(sequence_);
-  if (s.size() < 3) return;
-  const char kind = s[1];
-  s.remove_prefix(2);
-  s.remove_suffix(s.back() == '\a' ? 1 : 2);
-  if (kind == '_' && s.starts_with('G') && s.find(";OK") != std::string_view::npos)
-    answers_.kitty_graphics = true;
-  else if (kind == 'P')
-    end_dcs(s);
-  else if (kind == ']' && s.starts_with("4;"))
-    answers_.palette = true;
 }
 
 void ProbeReader::end_dcs(std::string_view body) {
@@ -175,6 +139,8 @@ void apply_answers(const ProbeAnswers& a, TerminalCaps& caps) {
   else if (a.sixel && caps.pixels != PixelMode::iterm2)
     caps.pixels = PixelMode::sixel;
   if (a.direct_color && !caps.linux_console) caps.colors = ColorMode::direct;
+  // 256 colours only approximate the VGA's; the 16 named ones set to them are exact.
+  if (caps.colors == ColorMode::indexed256 && a.palette) caps.colors = ColorMode::ansi16;
   caps.vga_palette = caps.colors == ColorMode::ansi16 && a.palette;
 }
 
@@ -198,13 +164,14 @@ std::string vga_palette_sequence() {
 }
 
 std::string ProbeReader::take_keys() {
-  std::string out = std::move(keys_);
-  keys_.clear();
-  if (state_ != State::ground) {
-    out += sequence_;
-    sequence_.clear();
-    state_ = State::ground;
-  }
+  return std::exchange(keys_, {});
+}
+
+std::string palette_give_back(const ProbeAnswers& answers) {
+  std::string out(palette_reset);
+  for (std::size_t i = 0; i < answers.colors.size(); ++i)
+    if (!answers.colors[i].empty())
+      out += "\x1B]4;" + std::to_string(i) + ";" + answers.colors[i] + "\x1B\\";
   return out;
 }
 

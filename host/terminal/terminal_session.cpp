@@ -27,7 +27,7 @@ struct Shared {
   termios raw{};
   char take[256];
   std::size_t take_size = 0;
-  char give_back[256];
+  char give_back[1024];
   std::size_t give_back_size = 0;
   int wake[2] = {-1, -1};
 };

@@ -19,7 +19,7 @@ class TerminalSession {
   bool ok() const { return ok_; }
 
   // Enters the screen mode: `take` is written now and again on each return from Ctrl-Z,
-  // `give_back` whenever the terminal is given back (each at most 255 bytes).
+  // `give_back` whenever the terminal is given back (at most 256 and 1024 bytes).
   void enter(std::string_view take, std::string_view give_back);
   // Changes the give-back bytes (once the terminal's answers tell what it has).
   void set_give_back(std::string_view give_back);

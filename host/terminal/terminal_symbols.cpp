@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "host/text_colors.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -161,6 +162,16 @@ SymbolPicture::SymbolPicture(const TerminalCaps& caps)
           : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
                                          CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
                                          CHAFA_SYMBOL_TAG_QUAD));
+  // Where the terminal's 16 colours are the VGA's, libchafa is given, for each VGA colour, the
+  // colour its own palette has under the ANSI colour of the VGA colour's name, so that it
+  // chooses that ANSI colour, which shows as the VGA colour.
+  static constexpr std::uint32_t chafa_16[16] = {
+      0x000000, 0x800000, 0x007000, 0x707000, 0x000070, 0x700070, 0x007070, 0xc0c0c0,
+      0x404040, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+  for (int v = 0; v < 16; ++v)
+    source_colours_[static_cast<std::size_t>(v)] = caps_.vga_palette
+                                                       ? chafa_16[ansi_color(v & 7) + (v & 8)]
+                                                       : vga_palette[static_cast<std::size_t>(v)];
 }
 
 SymbolPicture::~SymbolPicture() = default;
@@ -202,7 +213,7 @@ void SymbolPicture::scale_cell(std::span<const std::uint8_t> framebuffer, int cx
         const std::uint8_t* row =
             framebuffer.data() + static_cast<std::size_t>(y0 + j) * graphics_width + x0;
         for (int i = 0; i < nx; ++i) {
-          const std::uint32_t rgb = vga_palette[row[i] & 0x0F];
+          const std::uint32_t rgb = source_colours_[row[i] & 0x0F];
           const std::uint32_t w = wy[j] * wx[i];
           r += w * (rgb >> 16);
           g += w * (rgb >> 8 & 0xFF);

@@ -2,6 +2,7 @@
 // and colours chosen by libchafa, and only the cells that now look different written.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,6 +61,8 @@ class SymbolPicture {
   void emit(std::string& out);
 
   TerminalCaps caps_;
+  // The colour each VGA colour number is given to libchafa as.
+  std::array<std::uint32_t, 16> source_colours_;
   struct Chafa;
   std::unique_ptr<Chafa> chafa_;
   int columns_ = 0, rows_ = 0, column_ = 0, row_ = 0;

@@ -127,6 +127,7 @@ TEST(Probe, AnswersOfATerminalThatHasLittle) {
 }
 
 TEST(Probe, KeysTypedMeanwhileAreKeptInOrder) {
+  // (An unfinished sequence at the end stays with the filter, to be ended by what comes.)
   pc::ProbeReader reader;
   reader.feed(
       "ab\x1B[A\x1B[5;9Rc\x1B"
@@ -134,7 +135,55 @@ TEST(Probe, KeysTypedMeanwhileAreKeptInOrder) {
       "\x1B[?6c\x1B[");
   EXPECT_TRUE(reader.done());
   EXPECT_EQ(reader.answers().cursor->row, 4);
-  EXPECT_EQ(reader.take_keys(), "ab\x1B[Ac\x1Bx\x1B[");
+  EXPECT_EQ(reader.take_keys(), "ab\x1B[Ac\x1Bx");
+}
+
+TEST(Probe, EachTerminalsOwnAnswers) {
+  // As each answered the host's questions under Xvfb: rxvt-unicode 9.30 ends its colour reply
+  // with a bare Esc, right before its next reply.
+  const struct {
+    const char* terminal;
+    std::string answers;
+    bool sync, palette;
+  } cases[] = {
+      {"rxvt-unicode",
+       "\x1B[1;1R\x1B[?2026;0$y\x1B[4;316;496t\x1B]4;1;rgb:cdcd/0000/0000\x1B\x1B[?1;2c", false,
+       true},
+      {"alacritty", "\x1B[1;1R\x1B[4;588;792t\x1B]4;1;rgb:cccc/6666/6666\x1B\\\x1B[?6c", false,
+       true},
+      {"st", "\x1B[1;1R\x1B]4;1;rgb:cdcd/0000/0000\x07\x1B[?6c", false, true},
+      {"xfce4-terminal",
+       "\x1B[1;1R\x1B[?2026;4$y\x1B[4;552;800t\x1BP0$r\x1B\\\x1B]4;1;rgb:aaaa/0000/0000\x1B\\\x1B[?"
+       "65;1;9c",
+       false, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      pc::ProbeReader reader = bytewise ? read_bytewise(c.answers) : pc::ProbeReader{};
+      if (!bytewise) reader.feed(c.answers);
+      EXPECT_TRUE(reader.done()) << c.terminal;
+      EXPECT_EQ(reader.answers().cursor->row, 0) << c.terminal;
+      EXPECT_EQ(reader.answers().synchronized_update.value_or(false), c.sync) << c.terminal;
+      EXPECT_EQ(reader.answers().palette, c.palette) << c.terminal;
+      EXPECT_FALSE(reader.answers().colors[1].empty()) << c.terminal;
+      EXPECT_EQ(reader.take_keys(), "") << c.terminal;
+    }
+  }
+}
+
+TEST(Probe, TheTerminalsOwnColoursAreGivenBack) {
+  pc::ProbeReader reader;
+  reader.feed(
+      "\x1B]4;0;rgb:0000/0000/0000\x1B\x1B]4;3;rgb:cdcd/cdcd/0000\x07"
+      "\x1B]4;5;rgb:1;2\x1B]0;x\x1B\\\x1B]4;7;#ffffff\x1B\\\x1B[?6c");
+  EXPECT_EQ(reader.answers().colors[0], "rgb:0000/0000/0000");
+  EXPECT_EQ(reader.answers().colors[3], "rgb:cdcd/cdcd/0000");
+  EXPECT_EQ(reader.answers().colors[5], "") << "no colour specification: not sent back";
+  EXPECT_EQ(reader.answers().colors[7], "#ffffff");
+  EXPECT_EQ(pc::palette_give_back(reader.answers()),
+            "\x1B]104\x1B\\\x1B]4;0;rgb:0000/0000/0000\x1B\\\x1B]4;3;rgb:cdcd/cdcd/0000\x1B\\"
+            "\x1B]4;7;#ffffff\x1B\\");
+  EXPECT_EQ(pc::palette_give_back(pc::ProbeAnswers{}), "\x1B]104\x1B\\");
 }
 
 TEST(Probe, DirectColourAndThePaletteFromTheTerminalItself) {
@@ -191,8 +240,11 @@ TEST(Probe, TheAnswersChooseHowPixelsAndColoursAreShown) {
        ColorMode::ansi16, true},
       {"a terminal that cannot be asked", false, false, false, false, false, ColorMode::ansi16,
        PixelMode::none, ColorMode::ansi16, false},
+      // rxvt-unicode: 256 colours only approximate, the 16 set to the VGA's are exact.
       {"256 colours", false, true, false, false, true, ColorMode::indexed256, PixelMode::none,
-       ColorMode::indexed256, false},
+       ColorMode::ansi16, true},
+      {"256 colours, not to be asked", false, true, false, false, false, ColorMode::indexed256,
+       PixelMode::none, ColorMode::indexed256, false},
   };
   for (const Case& c : cases) {
     pc::ProbeAnswers a;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -335,6 +336,38 @@ TEST(TerminalHost, RepliesThatComeAfterTheProbeAreNoKeys) {
   std::vector<std::uint16_t> got;
   while (pc::machine().keyboard.key_waiting()) got.push_back(pc::machine().keyboard.read("test"));
   EXPECT_EQ(got, std::vector<std::uint16_t>{0x2D78});
+  host.finish(0);
+}
+
+TEST(TerminalHost, AFloodOfInputFillsTheBiosBufferAndEscStillActs) {
+  // 16 MB pasted (and a never-ending DCS string after it) while the program is busy, then Esc:
+  // the keyboard holds what the BIOS's buffer holds, the string's bytes are none of it, and
+  // the Esc is there once the terminal has sent it.
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  std::atomic<bool> sent{false};
+  std::thread typist([&] {
+    const std::string paste(1 << 20, 'a');
+    for (int i = 0; i < 16; ++i) term.type(paste);
+    term.type("\x1BP1$r" + std::string(1 << 20, 'q'));
+    std::this_thread::sleep_for(100ms);
+    term.type("\x1B");
+    sent = true;
+  });
+  const auto started = host.now();
+  while (!sent && host.now() - started < 60s) pass(host, 10ms);
+  typist.join();
+  pass(host, 100ms);
+  std::printf("16 MB and a 1 MB string read in %.2f s\n",
+              std::chrono::duration<double>(host.now() - started).count());
+  pc::Keyboard& kb = pc::machine().keyboard;
+  EXPECT_EQ(kb.queued(), pc::Keyboard::typeahead);
+  std::vector<std::uint16_t> got;
+  while (kb.queued() > 0) got.push_back(kb.read("test"));
+  std::vector<std::uint16_t> want(pc::Keyboard::typeahead - 1, pc::key::from_ascii('a'));
+  want.push_back(pc::key::esc);
+  EXPECT_EQ(got, want);
   host.finish(0);
 }
 

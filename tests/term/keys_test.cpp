@@ -1,6 +1,7 @@
 // Key sequences as xterm, the VT220, rxvt and the Linux console send them, into key words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ std::vector<std::uint16_t> decode(const char* term, const std::string& bytes) {
   std::vector<std::uint16_t> out;
   decoder.feed(bytes, 0ns, out);
   decoder.expire(pc::KeyDecoder::esc_timeout, out);
+  return out;
+}
+
+// What the decoder gives for `chunks`, each arriving `apart` after the one before, and then
+// a second of nothing.
+std::vector<std::uint16_t> over_time(const std::vector<std::string>& chunks,
+                                     std::chrono::nanoseconds apart) {
+  pc::KeyDecoder decoder("xterm");
+  std::vector<std::uint16_t> out;
+  auto t = 0ns;
+  for (const std::string& c : chunks) {
+    decoder.expire(t, out);
+    decoder.feed(c, t, out);
+    t += apart;
+  }
+  for (int i = 0; i < 100; ++i, t += 10ms) decoder.expire(t, out);
   return out;
 }
 
@@ -333,9 +350,27 @@ const char* const replies[] = {
     "\x9B?62;4c",                            // 8-bit CSI
     ("\x9D"
      "11;rgb:0/0/0\x07"),  // 8-bit OSC (split so that \x9D ends before the 1)
+    // rxvt-unicode ends its colour reply with a bare Esc, alone or before its next reply
+    "\x1B]4;1;rgb:cdcd/0000/0000\x1B",
+    "\x1B]4;1;rgb:cdcd/0000/0000\x1B\x1B[?1;2c",
+    "\x1B]4;1;rgb:cdcd/0000/0000\x1B\x1B]4;2;rgb:0000/cdcd/0000\x1B\x1B[0n",
+    "\x1B]4;1;rgb:cdcd/0000/0000\x1B[?1;2c",  // a string's Esc beginning the next sequence
+    "\x1BP1$r0m\x1B\x1B[?1;2c",
+    // late cursor reports, which no key sends
+    "\x1B[5;1R",
+    "\x1B[1;1R",
+    "\x1B[25;80R",
+    // malformed CSIs, an intermediate byte before parameters: ignored whole
+    "\x1B[%5C",
+    "\x1B[1'3D",
+    "\x1B[$?Q",
+    "\x1B[ 1;5A",
+    "\x1B[1;5 2~",
+    "\x9B%5C",
 };
 
 TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
+  // (and malformed sequences, ignored whole, likewise)
   const std::vector<std::uint16_t> want = {key::from_ascii('a'), key::from_ascii('b')};
   for (const char* reply : replies) {
     const std::string r = reply;
@@ -364,21 +399,50 @@ TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
   }
 }
 
+TEST(KeyDecoder, ARepliesRestComingAfterItsTimeoutIsNoKeysEither) {
+  // Cut in the middle by a slow link, the rest 700 ms later: the first half is dropped when
+  // it times out, and the rest as the tail of what was dropped.
+  // (Not where an Esc and an introducer alone wait: Alt and a key, once their timeout has
+  // passed; nor in the strings no terminal sends as replies, which may have been typed.)
+  for (const char* reply : replies) {
+    const std::string r = reply;
+    if (r.starts_with("\x1B^") || r.starts_with("\x1BX")) continue;
+    const std::size_t cut = std::max<std::size_t>(r.size() / 2, 3);
+    const std::vector<std::uint16_t> got =
+        over_time({"a" + r.substr(0, cut), r.substr(cut), "b"}, 700ms);
+    EXPECT_EQ(got, (std::vector<std::uint16_t>{key::from_ascii('a'), key::from_ascii('b')}))
+        << name(r);
+  }
+}
+
 TEST(KeyDecoder, ACursorReportIsAReplyOnlyWhileTheHostAwaitsOne) {
   // CSI 1;5R is also Ctrl+F3: it is that key unless the host has asked where the cursor is.
   EXPECT_EQ(decode("xterm", "\x1B[1;5R"), std::vector<std::uint16_t>{0x6000});
-  EXPECT_EQ(decode("xterm", "\x1B[5;1R"), std::vector<std::uint16_t>{key::f3});
   pc::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.expect_cursor_report(10s);
-  decoder.feed("\x1B[5;1R", 2s, out);
+  decoder.feed("\x1B[1;9R", 2s, out);
   EXPECT_TRUE(out.empty()) << "the awaited report";
   decoder.feed("\x1B[1;5R", 3s, out);
   EXPECT_EQ(out, std::vector<std::uint16_t>{0x6000}) << "one report a request";
   out.clear();
   decoder.expect_cursor_report(4s);
-  decoder.feed("\x1B[5;1R", 5s, out);
-  EXPECT_EQ(out, std::vector<std::uint16_t>{key::f3}) << "a request given up on";
+  decoder.feed("\x1B[1;5R", 5s, out);
+  EXPECT_EQ(out, std::vector<std::uint16_t>{0x6000}) << "a request given up on";
+}
+
+TEST(KeyDecoder, ACursorReportNoKeyCouldSendIsAReplyWhenever) {
+  // A key has row 1 and a modifier of 2..16 there: any other row, column 1 (no modifier is
+  // never sent so) or a column past 16 is a report, however late.
+  for (const char* report :
+       {"\x1B[5;1R", "\x1B[24;80R", "\x1B[1;1R", "\x1B[1;17R", "\x1B[2;5R", "\x1B[1;5;1R",
+        "\x9B"
+        "5;1R"})
+    EXPECT_EQ(decode("xterm", std::string("a") + report + "b"),
+              (std::vector<std::uint16_t>{key::from_ascii('a'), key::from_ascii('b')}))
+        << name(report);
+  EXPECT_EQ(decode("xterm", "\x1B[R"), std::vector<std::uint16_t>{key::f3});
+  EXPECT_EQ(decode("xterm", "\x1B[1;2R"), std::vector<std::uint16_t>{0x5600});  // Shift+F3
 }
 
 TEST(KeyDecoder, StatusRepliesAreCounted) {
@@ -406,4 +470,50 @@ TEST(KeyDecoder, AStringIntroducerTypedWithAltIsThatKey) {
   decoder.feed("\x1BPz", 0ns, out);
   decoder.expire(pc::KeyDecoder::sequence_timeout, out);
   EXPECT_EQ(out, (std::vector<std::uint16_t>{0x1900, key::from_ascii('z')}));
+}
+
+TEST(KeyDecoder, AStringThatNeverEndsIsDroppedToTheLastByte) {
+  // 9 MB of a DCS (or an OSC, or a CSI's parameters) that never ends, arriving over two
+  // seconds: none of it is typed; an Esc pressed after it is the Esc key, and keys typed once
+  // it has stopped are keys.
+  const std::string filler(9 * 1024 * 1024 / 200, 'q');
+  for (const std::string opening : {"\x1BP", "\x1BP1$r", "\x1B]4;1;", "\x1B_G", "\x90", "\x1B[1"}) {
+    const std::string body = opening == "\x1B[1" ? std::string(filler.size(), '1') : filler;
+    std::vector<std::string> chunks = {opening + body};
+    for (int i = 1; i < 200; ++i) chunks.push_back(body);
+    chunks.push_back("\x1B");
+    EXPECT_EQ(over_time(chunks, 10ms), std::vector<std::uint16_t>{key::esc}) << name(opening);
+    // Control bytes inside a string are no end either (in a CSI, x is its final byte).
+    chunks.back() = opening == "\x1B[1" ? "" : "x\r";
+    chunks.push_back("");
+    chunks.push_back("");
+    chunks.push_back("");
+    EXPECT_EQ(over_time(chunks, 200ms), std::vector<std::uint16_t>{}) << name(opening);
+    chunks.push_back("ab");
+    EXPECT_EQ(over_time(chunks, 200ms),
+              (std::vector<std::uint16_t>{key::from_ascii('a'), key::from_ascii('b')}))
+        << name(opening);
+  }
+}
+
+TEST(KeyDecoder, AnEscAfterAStringLongerThanAnyReplyIsTheEscKey) {
+  // (A reply's bare Esc, rxvt-unicode's, ends a reply of the length replies have.)
+  EXPECT_EQ(over_time({"\x1BP1$r" + std::string(100000, 'q'), "\x1B"}, 100ms),
+            std::vector<std::uint16_t>{key::esc});
+  EXPECT_EQ(over_time({"\x1BP1$r" + std::string(100, 'q'), "\x1B"}, 100ms),
+            std::vector<std::uint16_t>{});
+}
+
+TEST(KeyDecoder, AFloodOfTypingIsDecodedInOrder) {
+  // A large paste in pieces, with keys among it: each key as it came.
+  std::string piece;
+  std::vector<std::uint16_t> want;
+  for (int i = 0; i < 1000; ++i) {
+    piece += "ab\x1B[A \r";
+    want.insert(want.end(),
+                {key::from_ascii('a'), key::from_ascii('b'), key::up, key::space, key::enter});
+  }
+  std::vector<std::uint16_t> all;
+  for (int i = 0; i < 3; ++i) all.insert(all.end(), want.begin(), want.end());
+  EXPECT_EQ(over_time({piece, piece, piece}, 1ms), all);
 }

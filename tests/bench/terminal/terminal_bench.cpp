@@ -1,5 +1,6 @@
 // The terminal host: bytes written for a screen of art and for a one-cell change, each against
-// the smallest output that could do it, and the cost of a key test with nothing pending.
+// the smallest output that could do it, the cost of a key test with nothing pending, and how
+// fast the input is read (a paste, a string that never ends).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,6 +17,7 @@
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
 #include "host/terminal/terminal_graphics.h"
+#include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_presenter.h"
 #include "host/text_colors.h"
 #include "pc/machine.h"
@@ -355,6 +357,31 @@ void BM_KeyTestNothingPending_Headless(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(keyboard.key_waiting());
 }
 BENCHMARK(BM_KeyTestNothingPending_Headless);
+
+// Decoding 1 MB of input as it comes from the terminal in 64 KB reads: a paste of text with
+// lines (0), a paste with cursor keys among it (1), a DCS string that never ends (2).
+void BM_DecodeInput(benchmark::State& state) {
+  std::string piece;
+  const int kind = static_cast<int>(state.range(0));
+  while (piece.size() < 65536) {
+    if (kind == 0) piece += "The quick brown fox jumps over the lazy dog.\r";
+    if (kind == 1) piece += "abc\x1B[Adef\x1B[1;5C ";
+    if (kind == 2) piece += "0123456789abcdef";
+  }
+  std::vector<std::uint16_t> out;
+  for (auto _ : state) {
+    pc::KeyDecoder decoder("xterm-256color");
+    auto t = std::chrono::nanoseconds(0);
+    if (kind == 2) decoder.feed("\x1BP1$r", t, out);
+    for (int i = 0; i < 16; ++i, t += std::chrono::milliseconds(1)) {
+      decoder.feed(piece, t, out);
+      out.clear();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
+                          static_cast<std::int64_t>(piece.size()));
+}
+BENCHMARK(BM_DecodeInput)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

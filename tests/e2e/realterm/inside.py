@@ -5,6 +5,7 @@ asks for the colours again.
 
 Usage: inside.py OUTDIR PROGRAM [ARGS...]
 Writes OUTDIR/palette_before, OUTDIR/typescript (the output), OUTDIR/typed (the input),
+OUTDIR/settings ("same" when the program left its terminal's settings as it found them),
 OUTDIR/palette_after, OUTDIR/status.
 """
 import fcntl
@@ -38,6 +39,9 @@ def ask_palette(fd):
     return "".join("%s %s\n" % (n.decode(), v.decode()) for n, v in answers)
 
 
+SETTINGS = None  # "same" or what changed, of the program's own terminal
+
+
 def run(program, fd, output, typed):
     """Runs `program` on a pseudo-terminal of the size of `fd`'s, passing the bytes between
     them and recording both ways; its exit status (128 + the signal when one ended it)."""
@@ -47,6 +51,7 @@ def run(program, fd, output, typed):
         os.execvp(program[0], program)
     fcntl.ioctl(master, termios.TIOCSWINSZ, size)
     os.kill(pid, signal.SIGWINCH)
+    found = termios.tcgetattr(master)
     old = termios.tcgetattr(fd)
     tty.setraw(fd)
     sources = [fd, master]
@@ -61,12 +66,19 @@ def run(program, fd, output, typed):
                         data = b""
                     if not data:
                         sources.remove(r)
+
                     elif r == master:
                         os.write(fd, data)
                         out.write(data)
                     else:
                         os.write(master, data)
                         inp.write(data)
+        global SETTINGS
+        try:
+            left = termios.tcgetattr(master)
+            SETTINGS = "same" if left[:4] == found[:4] else "%r, was %r" % (left[:4], found[:4])
+        except termios.error as e:
+            SETTINGS = "unknown: %s" % e
     finally:
         termios.tcsetattr(fd, termios.TCSANOW, old)
     _, status = os.waitpid(pid, 0)
@@ -81,6 +93,8 @@ def main():
     with open(os.path.join(out, "started"), "w") as f:
         f.write("%f\n" % time.time())
     status = run(program, fd, os.path.join(out, "typescript"), os.path.join(out, "typed"))
+    with open(os.path.join(out, "settings"), "w") as f:
+        f.write("%s\n" % SETTINGS)
     with open(os.path.join(out, "palette_after"), "w") as f:
         f.write(ask_palette(fd))
     with open(os.path.join(out, "status.tmp"), "w") as f:

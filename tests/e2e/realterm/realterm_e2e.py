@@ -1,6 +1,12 @@
 #!/usr/bin/env python3
 """The programs in real terminals on a virtual X display: Debian's xterm (sixels as a VT340,
-and with 16 colours only), kitty (software OpenGL) and konsole, each started by the test.
+and with 16 colours only), kitty (software OpenGL), konsole, rxvt-unicode, alacritty (software
+OpenGL), st and xfce4-terminal (on a D-Bus session of its own), each started by the test.
+
+Each terminal answers the host's questions in its own way (rxvt-unicode ends its colour reply
+with a bare Esc): in each, the viewer's title and list stay until a key, a file shows in the
+VGA colours and Esc ends it with the terminal's colours and settings as they were; appgen's
+Handle field stays empty until typed into.
 
 appgen's title is screenshotted 20 times while the ring pulses: the picture must show in every
 shot, in the VGA colours, centred; the program's output is recorded on its own pseudo-terminal
@@ -12,6 +18,7 @@ Usage: realterm_e2e.py APPGEN VIEWER [unittest arguments]
 With REALTERM_KEEP=1 each terminal's folder (screenshots, the recorded bytes) is kept.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -122,6 +129,19 @@ class Terminal:
         elif kind == "xterm-16":
             argv = ["xterm", "-geometry", "100x40", "-xrm", "XTerm*directColor: false",
                     "-e"] + command
+        elif kind == "urxvt":
+            argv = ["urxvt", "-geometry", "100x52", "-e"] + command
+        elif kind == "alacritty":
+            env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+            argv = ["alacritty", "-o", "window.dimensions.columns=100", "-o",
+                    "window.dimensions.lines=52", "-e"] + command
+        elif kind == "st":
+            argv = [shutil.which("stterm") or "st", "-g", "100x52", "-e"] + command
+        elif kind == "xfce4-terminal":
+            env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
+            os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
+            argv = ["dbus-run-session", "--", "xfce4-terminal", "--disable-server",
+                    "--geometry=100x52", "-x"] + command
         else:
             raise ValueError(kind)
         self.kind = kind
@@ -146,10 +166,32 @@ class Terminal:
             time.sleep(0.1)
         return False
 
+    def descendants(self):
+        """The terminal's process and all under it (a D-Bus session's terminal is a child)."""
+        todo, found = [self.proc.pid], []
+        while todo:
+            pid = todo.pop()
+            found.append(pid)
+            try:
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    todo += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+        return found
+
     def find_window(self):
-        found = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid))
-        ids = found.split()
-        return ids[-1] if ids else None
+        for pid in self.descendants():
+            ids = self.x("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split()
+            if ids:
+                return ids[-1]
+        return None
+
+    def running(self):
+        return not os.path.exists(self.path("status"))
+
+    def settings_kept(self):
+        with open(self.path("settings")) as f:
+            return f.read().strip() == "same"
 
     def x(self, *argv):
         env = dict(os.environ, DISPLAY=self.display.name)
@@ -236,7 +278,10 @@ class RealTerminals(unittest.TestCase):
         cls.display.close()
 
     def terminal(self, kind, program, cwd=None):
-        if shutil.which(kind.split("-")[0]) is None:
+        binary = {"xterm-vt340": "xterm", "xterm-16": "xterm"}.get(kind, kind)
+        if kind == "st" and shutil.which("stterm"):
+            binary = "stterm"
+        if shutil.which(binary) is None:
             self.skipTest(kind + " is not installed")
         t = Terminal(self.display, kind, program, cwd)
         self.addCleanup(t.close)
@@ -354,6 +399,94 @@ class RealTerminals(unittest.TestCase):
         before, after = t.palettes()
         self.assertEqual(before, after, "the terminal's colours given back")
         self.assertIn(b"\x1b]104\x1b\\", t.output())
+
+    def check_viewer(self, kind):
+        """The title and the list stay until a key; a file in the VGA colours; Esc ends it,
+        the terminal's colours and settings as they were."""
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        art = b"".join(b"\x1b[%d;%dm\xdb\xdb\xdb\xdb" % (bright, 30 + c)
+                       for bright in (0, 1) for c in range(8)) + b"\x1b[0m\r\n"
+        with open(os.path.join(folder, "COLOURS.ANS"), "wb") as f:
+            f.write(art * 3)
+        t = self.terminal(kind, [VIEWER], cwd=folder)
+        time.sleep(6)  # the title's wipe, then the list: nothing the terminal said ends them
+        with open(t.path("typed"), "rb") as f:
+            typed = f.read()
+        self.assertTrue(t.running(), "%s: the viewer ended by itself (typed: %r)" % (kind, typed))
+        self.assertGreater(len(Picture(t.shot("list")).colours()), 2, "%s: nothing shown" % kind)
+        t.keys("Return")
+        deadline = time.monotonic() + 10
+        missing = VGA
+        while missing and time.monotonic() < deadline:
+            pic = Picture(t.shot("colours"))
+            present = {c for p in pic.colours() for c in VGA if close(p, c)}
+            missing = [c for c in VGA if c not in present]
+            time.sleep(0.3)
+        self.assertEqual(["%06X" % c for c in missing], [], "%s: VGA colours not shown" % kind)
+        self.assertTrue(t.running(), kind)
+        t.keys("Escape")
+        time.sleep(1)
+        t.keys("Escape")
+        self.assertEqual(t.status(), 0, kind)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "%s: the terminal's colours given back" % kind)
+        self.assertTrue(t.settings_kept(), "%s: the terminal's settings given back" % kind)
+
+    def check_handle(self, kind):
+        """appgen's form (80 x 50, so these terminals open with 52 rows) comes up with its
+        Handle field empty, and takes what is typed."""
+        t = self.terminal(kind, [APPGEN])
+        self.wait_for_picture(t, timeout=20)
+        t.keys("x")
+        deadline = time.monotonic() + 15
+        while b"Personal" not in t.output() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        form_at = t.output().find(b"Personal")
+        self.assertGreaterEqual(form_at, 0, "%s: the form never showed" % kind)
+        time.sleep(2)
+        shown = t.output()[form_at:]
+        for leak in (b"rgb", b"4;1;", b"2026", b"?1;2"):
+            self.assertNotIn(leak, shown, "%s: a reply typed into the form" % kind)
+        t.keys("T", "y", "r", "a", "s")
+
+        def echoed():  # the characters written since the form, without the sequences
+            return re.sub(rb"\x1b\[[0-9;?]*[ -/]*[@-~]", b"", t.output()[form_at:])
+
+        deadline = time.monotonic() + 10
+        while b"Tyras" not in echoed() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(b"Tyras" in echoed(), "%s: the handle's echo" % kind)
+        self.assertTrue(t.running(), kind)
+        os.kill(t.program_pid(), signal.SIGTERM)
+        self.assertEqual(t.status(), 128 + signal.SIGTERM, kind)
+        before, after = t.palettes()
+        self.assertEqual(before, after, "%s: the terminal's colours given back" % kind)
+        self.assertTrue(t.settings_kept(), "%s: the terminal's settings given back" % kind)
+
+    def test_viewer_in_rxvt_unicode(self):
+        self.check_viewer("urxvt")
+
+    def test_handle_in_rxvt_unicode(self):
+        self.check_handle("urxvt")
+
+    def test_viewer_in_alacritty(self):
+        self.check_viewer("alacritty")
+
+    def test_handle_in_alacritty(self):
+        self.check_handle("alacritty")
+
+    def test_viewer_in_st(self):
+        self.check_viewer("st")
+
+    def test_handle_in_st(self):
+        self.check_handle("st")
+
+    def test_viewer_in_xfce4_terminal(self):
+        self.check_viewer("xfce4-terminal")
+
+    def test_handle_in_xfce4_terminal(self):
+        self.check_handle("xfce4-terminal")
 
     def test_the_palette_is_given_back_after_a_crash(self):
         folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")

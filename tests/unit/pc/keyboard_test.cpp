@@ -116,3 +116,26 @@ TEST(KeyWords, UsKeyboardTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Booted, TypedKeysFillTheBiosBufferAndNoMoreButEscAlwaysGetsIn) {
+  // The BIOS's buffer holds 15 keys; one more is dropped (the BIOS beeped), except Esc, which
+  // takes the newest key's place.
+  pc::Keyboard& kb = m().keyboard;
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(kb.type(pc::key::from_ascii(static_cast<std::uint8_t>('a' + i))), i < 15) << i;
+  EXPECT_EQ(kb.queued(), pc::Keyboard::typeahead);
+  EXPECT_FALSE(kb.type(pc::key::esc));
+  EXPECT_EQ(kb.queued(), pc::Keyboard::typeahead);
+  std::vector<std::uint16_t> got;
+  while (kb.queued() > 0) got.push_back(kb.read("test"));
+  std::vector<std::uint16_t> want;
+  for (int i = 0; i < 14; ++i)
+    want.push_back(pc::key::from_ascii(static_cast<std::uint8_t>('a' + i)));
+  want.push_back(pc::key::esc);
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(kb.type(pc::key::enter)) << "room again";
+}
+
+}  // namespace
