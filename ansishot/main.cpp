@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "convert.h"
-#include "sauce.h"
+#include "ansishot/batch.h"
+#include "ansishot/convert.h"
+#include "ansishot/sauce.h"
 
 namespace {
 

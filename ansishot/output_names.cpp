@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "ansishot/output_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "ansishot/batch.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -24,8 +24,8 @@
 #include <optional>
 #include <set>
 
-#include "output_names.h"
-#include "png_writer.h"
+#include "ansishot/output_names.h"
+#include "ansishot/png_writer.h"
 
 namespace ansishot {
 

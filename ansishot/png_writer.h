@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ansishot/picture.h"
+#include "ansishot/png_encoder.h"
 #include "pc/vga_raster.h"
-#include "picture.h"
-#include "png_encoder.h"
 
 namespace ansishot {
 

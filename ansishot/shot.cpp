@@ -1,4 +1,4 @@
-#include "shot.h"
+#include "ansishot/shot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "ansishot/png_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>

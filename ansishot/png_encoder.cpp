@@ -1,4 +1,4 @@
-#include "png_encoder.h"
+#include "ansishot/png_encoder.h"
 
 #include <unistd.h>
 #include <zlib.h>

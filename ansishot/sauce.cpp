@@ -1,4 +1,4 @@
-#include "sauce.h"
+#include "ansishot/sauce.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
