@@ -1,5 +1,6 @@
 #include "ansishot/png_encoder.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -16,17 +17,28 @@ namespace ansishot {
 
 namespace {
 
-// Raw bytes compressed as one piece: large enough that priming each piece costs little,
-// small enough that a screen-high picture still spreads over the threads.
+// A picture whose raw rows fit in whole_bytes is compressed in one piece when it is complete,
+// by libdeflate (several times as fast as zlib at its best levels, and smaller). A taller one
+// is streamed: cut into pieces compressed by zlib (which can prime each piece with the 32 KiB
+// before it and end it on a byte boundary, so the pieces join into one stream). With one
+// thread (a folder's worker) most pictures fit; with several (one picture on all cores) a
+// picture of more than a piece is streamed at once, so that its pieces spread over them.
+constexpr std::size_t whole_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece_bytes = 512 * 1024;
 constexpr std::size_t window_bytes = 32 * 1024;
 // Text-mode pictures repeat whole glyph rows from text row to text row: the high levels find
 // those matches and make the smallest files, but slowly on such repetitive data. The first
-// piece (a screen or two: all of a typical picture's first screens) gets the best level, the
-// rest of a taller picture a level several times as fast and a few per cent larger.
+// piece gets the best level, the rest of a taller picture a level several times as fast and a
+// few per cent larger.
 constexpr std::size_t first_piece_bytes = 256 * 1024;
 constexpr int first_level = 9;
 constexpr int later_level = 7;
+// libdeflate's levels for a picture compressed whole: 8 is twice as fast as 9 on these
+// repetitive rows and a few per cent larger; a small picture (a screen or a few) gets 9, where
+// a few bytes count the most and the time the least.
+constexpr std::size_t small_bytes = 512 * 1024;
+constexpr int whole_level = 8;
+constexpr int small_whole_level = 9;
 constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
 constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
@@ -126,12 +138,15 @@ void PngEncoder::commit_rows() {
   }
   rows_ += static_cast<std::uint64_t>(count);
   raw_used_ += static_cast<std::size_t>(count) * row_bytes_;
+  if (pieces_ == 0 && threads_ == 1 && raw_used_ < whole_bytes) return;  // whole, maybe
   if (raw_used_ >= (pieces_ == 0 ? first_piece_bytes : piece_bytes)) submit(false);
 }
 
 void PngEncoder::submit(bool last) {
   raw_.resize(raw_used_);
-  PieceJob job{std::move(raw_), dictionary_, last, pieces_++ == 0 ? first_level : later_level};
+  // (The first piece of a picture that outgrew whole_bytes has the later level: it is large.)
+  const int level = pieces_++ == 0 && raw_used_ < whole_bytes ? first_level : later_level;
+  PieceJob job{std::move(raw_), dictionary_, last, level};
   raw_used_ = 0;
   // The window of the next piece: the last 32 KiB of everything so far.
   dictionary_.insert(
@@ -168,6 +183,18 @@ void PngEncoder::submit(bool last) {
   pending_.push_back(std::async(std::launch::async, std::move(work)));
 }
 
+void PngEncoder::write_whole() {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  const std::unique_ptr<libdeflate_compressor, Free> compressor(
+      libdeflate_alloc_compressor(raw_used_ <= small_bytes ? small_whole_level : whole_level));
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), raw_used_));
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.get(), raw_.data(), raw_used_, out.data(), out.size());
+  write_chunk("IDAT", out.data(), size);
+}
+
 void PngEncoder::write_piece(Piece piece) {
   spare_.push_back(std::move(piece.raw));
   adler_ = static_cast<std::uint32_t>(
@@ -182,14 +209,18 @@ void PngEncoder::write_piece(Piece piece) {
 }
 
 bool PngEncoder::finish(std::string& error) {
-  submit(true);
-  while (!pending_.empty()) {
-    write_piece(pending_.front().get());
-    pending_.pop_front();
+  if (pieces_ == 0) {
+    write_whole();
+  } else {
+    submit(true);
+    while (!pending_.empty()) {
+      write_piece(pending_.front().get());
+      pending_.pop_front();
+    }
+    std::uint8_t trailer[4];
+    put32(trailer, adler_);
+    write_chunk("IDAT", trailer, sizeof trailer);
   }
-  std::uint8_t trailer[4];
-  put32(trailer, adler_);
-  write_chunk("IDAT", trailer, sizeof trailer);
   write_chunk("IEND", nullptr, 0);
   if (too_tall_) {
     error =
