@@ -34,6 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// A pack's entry is unpacked (to the scratch folder, one at a time) only up to this size: art
+// files are kilobytes, and a pack that says or holds more is refused by name, never unpacked.
+constexpr la_int64_t max_entry_bytes = la_int64_t{64} << 20;
+
 // One file to convert: where it is read, how it is called, where its PNG goes.
 struct Job {
   std::string source;
@@ -243,7 +247,7 @@ class Progress {
   // Messages go above the bar.
   void report(const std::string& message) {
     if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "ansishot: %s\n", message.c_str());
+    std::fprintf(stderr, "ansishot: %s\n", shown(message).c_str());
     drawn_ = false;
     draw(true);
   }
@@ -380,18 +384,9 @@ class Inputs {
     if (S_ISDIR(st.st_mode)) {
       std::vector<fs::path> found;
       std::error_code ec;
-      for (fs::recursive_directory_iterator
-               it(path, fs::directory_options::skip_permission_denied, ec),
-           end;
-           !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const std::string leaf = it->path().filename().string();
-        if (is_art_name(leaf) || is_zip_name(leaf)) found.push_back(it->path());
-      }
-      if (ec) {
-        ++failed_;
-        progress_.report(path + ": " + ec.message());
-      }
+      // A sub-folder that cannot be read is reported (and counts as a failure) and the
+      // walk goes on past it.
+      walk(path, found);
       std::sort(found.begin(), found.end());
       for (const fs::path& p : found) {
         std::vector<std::string> dirs{base_name(path)};
@@ -403,11 +398,38 @@ class Inputs {
     }
   }
 
+  void walk(const fs::path& folder, std::vector<fs::path>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+      ++failed_;
+      progress_.report(folder.string() + ": cannot read the folder: " + ec.message());
+      return;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      std::error_code kind;
+      if (it->is_symlink(kind)) {
+        if (!it->is_regular_file(kind)) continue;  // a link to a folder is not walked
+      } else if (it->is_directory(kind)) {
+        walk(it->path(), found);
+        continue;
+      }
+      if (!it->is_regular_file(kind)) continue;
+      const std::string leaf = it->path().filename().string();
+      if (is_art_name(leaf) || is_zip_name(leaf)) found.push_back(it->path());
+    }
+    if (ec) {
+      ++failed_;
+      progress_.report(folder.string() + ": " + ec.message());
+    }
+  }
+
   void add_file(const std::string& path, std::vector<std::string> dirs, std::size_t& total) {
     for (std::string& d : dirs) d = clean(d);
     const std::string leaf = clean(fs::path(path).filename().string());
     if (is_zip_name(leaf)) {
-      dirs.push_back(stem(leaf));
+      dirs.push_back(clean(stem(leaf)));  // "...zip" is no way up: its folder is "_"
       const std::size_t n = count_pack(path);
       total += n;
       items_.push_back({true, path, path, dirs, ""});
@@ -450,7 +472,7 @@ class Inputs {
     }
     const std::string entry = entry_name(e);
     const std::string name = pack_item_.name + ":" + entry;
-    if (r < ARCHIVE_WARN) {
+    if (r != ARCHIVE_OK) {  // a warning too: the entry's header is damaged
       const char* why = archive_error_string(pack_.get());
       fail(name + ": " + (why ? why : "damaged entry"));
       return std::nullopt;
@@ -470,6 +492,11 @@ class Inputs {
     dirs.insert(dirs.end(), parts->begin(), parts->end() - 1);
     const std::string png = parts->back() + ".png";
     if (!claim(dirs, png, name)) return std::nullopt;
+    if (archive_entry_size_is_set(e) && archive_entry_size(e) > max_entry_bytes) {
+      fail(name + ": " + std::to_string(archive_entry_size(e)) + " bytes, more than the " +
+           std::to_string(max_entry_bytes >> 20) + " MiB an art file may have; not unpacked");
+      return std::nullopt;
+    }
     const std::string copy = scratch_ + "/" + std::to_string(++copies_);
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -483,9 +510,22 @@ class Inputs {
     la_int64_t offset;
     for (int d;
          (d = archive_read_data_block(pack_.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
-      if (d < ARCHIVE_WARN) {
+      // A wrong check sum or size is libarchive's warning: the entry is damaged.
+      if (d != ARCHIVE_OK) {
         ok = false;
         why = archive_error_string(pack_.get()) ? archive_error_string(pack_.get()) : "damaged";
+        break;
+      }
+      if (stop_caught != 0) {
+        ok = false;
+        why = "stopped";
+        break;
+      }
+      if (offset < 0 ||
+          static_cast<std::uint64_t>(offset) + size > static_cast<std::uint64_t>(max_entry_bytes)) {
+        ok = false;
+        why = "more than the " + std::to_string(max_entry_bytes >> 20) +
+              " MiB an art file may have; not unpacked";
         break;
       }
       if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
@@ -523,13 +563,14 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   fs::create_directories(options.out_dir, ec);
   const int out_fd = ::open(options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (out_fd < 0) {
-    std::fprintf(stderr, "ansishot: %s: %s\n", options.out_dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "ansishot: %s: %s\n", shown(options.out_dir).c_str(),
+                 std::strerror(errno));
     return 1;
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/ansishot-XXXXXX";
   if (::mkdtemp(scratch.data()) == nullptr) {
-    std::fprintf(stderr, "ansishot: %s: %s\n", scratch.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "ansishot: %s: %s\n", shown(scratch).c_str(), std::strerror(errno));
     ::close(out_fd);
     return 1;
   }
@@ -554,6 +595,16 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
 
   bool more = true;
   while (stop.caught() == 0) {
+    // A worker that died between jobs (killed, out of memory) is replaced before it is given
+    // one.
+    for (Worker& w : workers) {
+      if (w.job || w.pid <= 0) continue;
+      if (::waitpid(w.pid, nullptr, WNOHANG) == w.pid) {
+        w.pid = -1;
+        stop_worker(w);
+        start_worker(w, out_fd, options.convert, workers, stop);
+      }
+    }
     for (Worker& w : workers) {
       if (!more || w.job || w.fd < 0) continue;
       std::optional<Job> job = found.next();
@@ -563,8 +614,16 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
       }
       std::vector<std::string> message{job->source, job->name, job->png};
       message.insert(message.end(), job->dirs.begin(), job->dirs.end());
+      if (!send_strings(w.fd, message)) {  // it died just now: a new one takes the job
+        stop_worker(w);
+        if (!start_worker(w, out_fd, options.convert, workers, stop) ||
+            !send_strings(w.fd, message)) {
+          w.job = std::move(job);
+          finish_job(w, false, w.job->name + ": no worker took it");
+          continue;
+        }
+      }
       w.job = std::move(job);
-      if (!send_strings(w.fd, message)) finish_job(w, false, w.job->name + ": no worker took it");
     }
     std::vector<pollfd> busy;
     for (const Worker& w : workers)

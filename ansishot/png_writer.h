@@ -49,6 +49,7 @@ class PngPictureWriter {
   bool finish(std::string& error);
 
  private:
+  static bool replaceable(int dir_fd, const std::string& name, std::string& error);
   void emit_pixel_row(const std::uint8_t* pixels);
   void discard();
 

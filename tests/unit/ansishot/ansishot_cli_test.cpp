@@ -171,8 +171,10 @@ TEST_F(AnsishotCli, SauceCutsTheArtAndSetsTheCellsWithOptionsWinning) {
   const fs::path signed_art = file("signed.ans", with_sauce(art));
   const fs::path png = dir_ / "out.png";
   // Without --sauce the record is drawn as art; with it, the picture is the art alone.
-  EXPECT_NE(run({signed_art, "--full"}).out, run({plain, "--full"}).out);
-  EXPECT_EQ(run({signed_art, "--full", "--sauce"}).out, run({plain, "--full"}).out);
+  EXPECT_NE(run({signed_art, "--full", "--cells", "-"}).out,
+            run({plain, "--full", "--cells", "-"}).out);
+  EXPECT_EQ(run({signed_art, "--full", "--sauce", "--cells", "-"}).out,
+            run({plain, "--full", "--cells", "-"}).out);
   ASSERT_EQ(run({signed_art, "--sauce", "--png", png}).status, 0);
   EXPECT_EQ(png_size(png).first, 720u);
   ASSERT_EQ(run({signed_art, "--sauce", "--font8", "--aspect", "--png", png}).status, 0);
