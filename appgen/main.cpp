@@ -12,6 +12,12 @@ int main(int argc, char** argv) {
       "Standard input not a terminal is the keyboard: a key to end the title, then the eleven\n"
       "answers and the file name a line each, and y if that file exists.");
   command_line.flag("window", "show the PC's screen in a window of its own", options.window);
+  command_line.section("keys",
+                       "  the title and the advertisement end on any key\n"
+                       "  in the form:  type an answer, Backspace takes back a character,\n"
+                       "                Enter ends the answer\n"
+                       "  overwrite?:   y saves over the file, any other key asks another name\n"
+                       "  anywhere:     Ctrl-C ends at once (status 130)");
   if (const auto status = command_line.parse(argc, argv)) return *status;
-  return pc::boot(appgen::main, "appgen", options);
+  return pc::boot(appgen::main, command_line.program().c_str(), options);
 }

@@ -27,6 +27,11 @@ void CommandLine::operand(std::string name, std::string help, std::string& value
   operands_.push_back({std::move(name), std::move(help), &value});
 }
 
+void CommandLine::section(std::string heading, std::string text) {
+  sections_ += "\n" + heading + ":\n" + text;
+  if (!sections_.ends_with('\n')) sections_ += '\n';
+}
+
 std::string CommandLine::help_text() const {
   std::string usage = "usage: " + program_ + " [OPTION]...";
   for (const Operand& o : operands_) usage += " [" + o.name + "]";
@@ -44,7 +49,7 @@ std::string CommandLine::help_text() const {
   for (const Operand& o : operands_) line(o.name, o.help);
   text += "\noptions:\n";
   for (const Option& o : options_) line(shown(o), o.help);
-  return text;
+  return text + sections_;
 }
 
 int CommandLine::mistake(const std::string& what) const {

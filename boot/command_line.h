@@ -19,6 +19,8 @@ class CommandLine {
   void value(std::string name, std::string value_name, std::string help, std::string& value);
   // An operand that may be left out; operands are taken in the order they are declared.
   void operand(std::string name, std::string help, std::string& value);
+  // A paragraph that --help shows after the options, under its heading ("keys", say).
+  void section(std::string heading, std::string text);
 
   // Reads the arguments. Returns the exit status when the program is not to run: 0 after
   // --help or --version (their text on standard output), 2 after a mistake (a line on
@@ -26,6 +28,8 @@ class CommandLine {
   std::optional<int> parse(int argc, char** argv);
 
   std::string help_text() const;
+  // The name messages give the program: the one it was started under, once parsed.
+  const std::string& program() const { return program_; }
 
  private:
   struct Option {
@@ -44,6 +48,7 @@ class CommandLine {
   bool version_ = false;
   std::vector<Option> options_;
   std::vector<Operand> operands_;
+  std::string sections_;
 };
 
 }  // namespace pc

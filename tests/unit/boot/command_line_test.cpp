@@ -67,4 +67,16 @@ TEST(CommandLine, HelpNamesEveryOptionAndOperand) {
     EXPECT_NE(help.find(s), std::string::npos) << s;
 }
 
+TEST(CommandLine, HelpEndsWithItsSectionsAndMessagesUseTheInstalledName) {
+  pc::CommandLine cl("viewer", "Shows files.");
+  cl.section("keys", "  Esc  leaves");
+  EXPECT_TRUE(cl.help_text().ends_with("\nkeys:\n  Esc  leaves\n")) << cl.help_text();
+  std::string started = "/usr/bin/zulk-viewer", wrong = "--nope";
+  std::vector<char*> argv{started.data(), wrong.data()};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cl.parse(2, argv.data()), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("zulk-viewer: unknown option", 0), 0u);
+  EXPECT_EQ(cl.program(), "zulk-viewer");
+}
+
 }  // namespace
