@@ -1,6 +1,7 @@
 // ansishot: draws ANSI-art files with the viewer's renderer and writes the screen as a PNG
 // and/or as a cell dump; with --out, a converter of whole folders and art packs.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,67 +19,13 @@
 #include "ansishot/convert.h"
 #include "ansishot/output_names.h"
 #include "ansishot/sauce.h"
-#include "boot/version.h"
+#include "boot/command_line.h"
 
 namespace {
-
-constexpr const char* usage =
-    "usage: ansishot FILE [options]\n"
-    "       ansishot --out DIR [options] FILE_OR_FOLDER_OR_ZIP...\n"
-    "       ansishot FILE [options] [--png OUT] [--cells OUT]\n"
-    "       ansishot --info [--json] FILE...\n"
-    "Draws ANSI art as the viewer draws it (delay 0, no paging pause) with the viewer's\n"
-    "renderer. As a converter (FILE alone, or --out) each file becomes its whole picture\n"
-    "with its SAUCE record honoured: FILE alone writes FILE.png beside it (in the current\n"
-    "folder when that one cannot be written). Named outputs take the viewer's last screen:\n"
-    "  --png OUT     a PNG in the VGA palette (4-bit palette; 640 pixels wide by default)\n"
-    "  --cells OUT   one line a row, each cell 4 hex digits (character, attribute);\n"
-    "                OUT '-' is standard output\n"
-    "What is drawn:\n"
-    "  --rows 25|50  the 80x25 mode (8x16 font) or the 80x50 mode (8x8 font); 25 by default\n"
-    "  --mono        the monochrome option: colour sequences have no effect\n"
-    "  --full        the whole picture: every row scrolled off the top, then the screen\n"
-    "                (a converter's default)\n"
-    "  --screen      the viewer's last screen only (the default of --png and --cells)\n"
-    "How the PNG shows it:\n"
-    "  --font9       9-dot character cells, 720 pixels wide, as the VGA's text mode\n"
-    "  --ice         iCE colours: the blink bit selects a bright background\n"
-    "  --aspect      stretched as on a 4:3 screen (each 400 lines shown as 480)\n"
-    "  --font8, --no-ice, --square  the opposites, to overrule a SAUCE record\n"
-    "  --scale N     N times as large (1 to 4), nearest neighbour\n"
-    "  --thumb W     a thumbnail W pixels wide\n"
-    "  --sauce       honour the file's SAUCE record: the art ends before it, and its\n"
-    "                iCE, letter-spacing and aspect flags apply (the options above win);\n"
-    "                a converter's default\n"
-    "  --no-sauce    draw the record as the viewer does, as part of the art\n"
-    "Many files (--out DIR):\n"
-    "  every art file named, found in the folders or inside the ZIP packs (.ans .asc .nfo\n"
-    "  .diz, any case) becomes DIR/NAME.png (a pack's files under DIR/PACK/); a progress\n"
-    "  bar shows on a terminal; status 1 when any file failed or was skipped\n"
-    "  -j N          N files at a time (default: one a core)\n"
-    "Information:\n"
-    "  --info        the SAUCE record's fields, as text, or with --json as JSON\n"
-    "  --help, --version\n";
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "ansishot: %s\n", ansishot::shown(message).c_str());
-  return 1;
-}
-
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "ansishot: %s (try ansishot --help)\n", ansishot::shown(message).c_str());
-  return 2;
-}
-
-bool takes_value(const std::string& option) {
-  for (const char* o : {"--rows", "--png", "--cells", "--scale", "--thumb", "--out", "-j"})
-    if (option == o) return true;
-  return false;
-}
 
 bool parse_int(const std::string& text, int low, int high, int& value) {
   char* end = nullptr;
@@ -88,6 +36,33 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
+// The cell dump's file, as the PNG's: a regular file of the name is replaced, anything else (a
+// device, a FIFO, a folder, a symbolic link to whatever) is refused. Opened without blocking,
+// so that a FIFO put in its place meanwhile is refused too rather than waited on.
+std::FILE* open_cells(const std::string& path, std::string& error) {
+  if (!ansishot::PngPictureWriter::replaceable(AT_FDCWD, path, error)) return nullptr;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = path + ": not a regular file, not replaced";
+    return nullptr;
+  }
+  std::FILE* f =
+      ::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0 ? ::fdopen(fd, "w") : nullptr;
+  if (f == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +70,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   ansishot::remove_temporary_files_on_signals();
   std::vector<std::string> files;
-  std::string png_out, cells_out, out_dir;
-  bool out_given = false;
+  std::string rows_text, scale_text, thumb_text, jobs_text;
+  std::optional<std::string> png_given, cells_given, out_given;
   bool info = false, json = false;
   bool full = false, screen = false, sauce = false, no_sauce = false;
   ansishot::ConvertOptions options;
@@ -105,67 +80,94 @@ int main(int argc, char** argv) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   png.threads = cores;
   int jobs = cores;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    auto value = [&] { return std::string(argv[++i]); };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("ansishot (ZULK release tools) %s\n", pc::release_version);
-      return 0;
-    } else if (arg == "--mono") {
-      shot.mono = true;
-    } else if (arg == "--full") {
-      full = true;
-    } else if (arg == "--screen") {
-      screen = true;
-    } else if (arg == "--font9" || arg == "--font8") {
-      options.nine_dot = arg == "--font9";
-    } else if (arg == "--ice" || arg == "--no-ice") {
-      options.ice = arg == "--ice";
-    } else if (arg == "--aspect" || arg == "--square") {
-      options.aspect = arg == "--aspect";
-    } else if (arg == "--sauce") {
-      sauce = true;
-    } else if (arg == "--no-sauce") {
-      no_sauce = true;
-    } else if (arg == "--info") {
-      info = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--rows" && has_value) {
-      const std::string rows = value();
-      if (rows != "25" && rows != "50") return usage_error("--rows takes 25 or 50, not " + rows);
-      shot.rows = std::stoi(rows);
-    } else if (arg == "--scale" && has_value) {
-      const std::string n = value();
-      if (!parse_int(n, 1, 4, png.scale)) return usage_error("--scale takes 1 to 4, not " + n);
-    } else if (arg == "--thumb" && has_value) {
-      const std::string w = value();
-      if (!parse_int(w, 1, 65535, png.thumb_width))
-        return usage_error("--thumb takes a width in pixels, not " + w);
-    } else if (arg == "-j" && has_value) {
-      const std::string n = value();
-      if (!parse_int(n, 1, 1024, jobs)) return usage_error("-j takes a number of files, not " + n);
-    } else if (arg == "--png" && has_value) {
-      png_out = value();
-      if (png_out.empty()) return usage_error("--png takes a file name, not an empty one");
-    } else if (arg == "--cells" && has_value) {
-      cells_out = value();
-      if (cells_out.empty()) return usage_error("--cells takes a file name or -, not an empty one");
-    } else if (arg == "--out" && has_value) {
-      out_dir = value();
-      out_given = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      std::string message = takes_value(arg) ? "a value after " : "unknown option ";
-      message += arg;
-      return usage_error(message);
-    } else {
-      files.push_back(arg);
-    }
+
+  pc::CommandLine command_line(
+      "ansishot",
+      "Draws ANSI art as the viewer draws it (delay 0, no paging pause) with the viewer's\n"
+      "renderer. As a converter (FILE alone, or --out) each file becomes its whole picture\n"
+      "with its SAUCE record honoured: FILE alone writes FILE.png beside it (in the current\n"
+      "folder when that one cannot be written). Named outputs take the viewer's last screen.");
+  command_line.alias("h", "help");
+  command_line.usage({"FILE [OPTION]...", "--out DIR [OPTION]... FILE_OR_FOLDER_OR_ZIP...",
+                      "FILE [OPTION]... [--png OUT] [--cells OUT]", "--info [--json] FILE..."});
+  command_line.operands("FILE", "an art file; with --out also a folder or a ZIP art pack", files);
+  command_line.group("Named outputs");
+  command_line.value("png", "OUT",
+                     "a PNG in the VGA palette (4-bit palette; 640 pixels wide by default)",
+                     png_given);
+  command_line.value("cells", "OUT",
+                     "one line a row, each cell 4 hex digits (character, attribute);\n"
+                     "OUT '-' is standard output",
+                     cells_given);
+  command_line.group("What is drawn");
+  command_line.value("rows", "25|50",
+                     "the 80x25 mode (8x16 font) or the 80x50 mode (8x8 font); 25 by default",
+                     rows_text);
+  command_line.flag("mono", "the monochrome option: colour sequences have no effect", shot.mono);
+  command_line.flag("full",
+                    "the whole picture: every row scrolled off the top, then the screen\n"
+                    "(a converter's default)",
+                    full);
+  command_line.flag("screen", "the viewer's last screen only (the default of --png and --cells)",
+                    screen);
+  command_line.group("How the PNG shows it");
+  command_line.flag("font9", "9-dot character cells, 720 pixels wide, as the VGA's text mode",
+                    [&] { options.nine_dot = true; });
+  command_line.flag("ice", "iCE colours: the blink bit selects a bright background",
+                    [&] { options.ice = true; });
+  command_line.flag("aspect", "stretched as on a 4:3 screen (each 400 lines shown as 480)",
+                    [&] { options.aspect = true; });
+  command_line.flag("font8", "8-dot cells (the opposite of --font9, to overrule a SAUCE record)",
+                    [&] { options.nine_dot = false; });
+  command_line.flag("no-ice", "no iCE colours (to overrule a SAUCE record)",
+                    [&] { options.ice = false; });
+  command_line.flag("square", "square pixels (to overrule a SAUCE record)",
+                    [&] { options.aspect = false; });
+  command_line.value("scale", "N", "N times as large (1 to 4), nearest neighbour", scale_text);
+  command_line.value("thumb", "W", "a thumbnail W pixels wide", thumb_text);
+  command_line.flag("sauce",
+                    "honour the file's SAUCE record: the art ends before it, and its\n"
+                    "iCE, letter-spacing and aspect flags apply (the options above win);\n"
+                    "a converter's default",
+                    sauce);
+  command_line.flag("no-sauce", "draw the record as the viewer does, as part of the art", no_sauce);
+  command_line.group("Many files");
+  command_line.value("out", "DIR",
+                     "every art file named, found in the folders or inside the ZIP packs\n"
+                     "(.ans .asc .nfo .diz, any case) becomes DIR/NAME.png (a pack's files\n"
+                     "under DIR/PACK/); a progress bar shows on a terminal; status 1 when\n"
+                     "any file failed or was skipped",
+                     out_given);
+  command_line.value("j", "N", "N files at a time (default: one a core)", jobs_text);
+  command_line.group("Information");
+  command_line.flag("info", "the SAUCE record's fields, as text, or with --json as JSON", info);
+  command_line.flag("json", "--info as JSON", json);
+  if (const auto status = command_line.parse(argc, argv)) return *status;
+  const std::string& program = command_line.program();
+  auto usage_error = [&](const std::string& message) { return command_line.mistake(message); };
+  auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), ansishot::shown(message).c_str());
+    return 1;
+  };
+
+  if (!rows_text.empty()) {
+    if (rows_text != "25" && rows_text != "50")
+      return usage_error("--rows takes 25 or 50, not " + rows_text);
+    shot.rows = std::stoi(rows_text);
   }
+  if (!scale_text.empty() && !parse_int(scale_text, 1, 4, png.scale))
+    return usage_error("--scale takes 1 to 4, not " + scale_text);
+  if (!thumb_text.empty() && !parse_int(thumb_text, 1, 65535, png.thumb_width))
+    return usage_error("--thumb takes a width in pixels, not " + thumb_text);
+  if (!jobs_text.empty() && !parse_int(jobs_text, 1, 1024, jobs))
+    return usage_error("-j takes a number of files, not " + jobs_text);
+  if (png_given && png_given->empty())
+    return usage_error("--png takes a file name, not an empty one");
+  if (cells_given && cells_given->empty())
+    return usage_error("--cells takes a file name or -, not an empty one");
+  const std::string png_out = png_given.value_or("");
+  const std::string cells_out = cells_given.value_or("");
+  const std::string out_dir = out_given.value_or("");
   if (png.thumb_width > 0 && png.scale != 1)
     return usage_error("--scale and --thumb cannot be used together");
   if (json && !info) return usage_error("--json goes with --info");
@@ -221,8 +223,9 @@ int main(int argc, char** argv) {
     if (beside) ::close(dir_fd);
     if (!ok) return fail(error);
     if (!beside)
-      std::fprintf(stderr, "ansishot: %s cannot be written: %s is in the current folder\n",
-                   ansishot::shown(folder.string()).c_str(), ansishot::shown(png_name).c_str());
+      std::fprintf(stderr, "%s: %s cannot be written: %s is in the current folder\n",
+                   program.c_str(), ansishot::shown(folder.string()).c_str(),
+                   ansishot::shown(png_name).c_str());
     return 0;
   }
   const bool cells_to_stdout = cells_out == "-";
@@ -231,8 +234,8 @@ int main(int argc, char** argv) {
   if (cells_to_stdout) {
     cells = stdout;
   } else if (!cells_out.empty()) {
-    cells_file.reset(std::fopen(cells_out.c_str(), "w"));
-    if (!cells_file) return fail(cells_out + ": " + std::strerror(errno));
+    cells_file.reset(open_cells(cells_out, error));
+    if (!cells_file) return fail(error);
     cells = cells_file.get();
   }
   if (!ansishot::convert(files[0], files[0], given, AT_FDCWD, png_out, cells, error))

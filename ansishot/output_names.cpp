@@ -82,49 +82,4 @@ int open_folders(int root_fd, const std::vector<std::string>& dirs) {
   return fd;
 }
 
-std::string shown(const std::string& text) {
-  std::string out;
-  auto escape = [&out](unsigned char c) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 0x0F];
-  };
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F)
-        escape(c);
-      else
-        out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A well-formed sequence of 2 to 4 bytes, no overlong form, no surrogate, no C1 control.
-    const std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
-                            : c >= 0xE0 && c <= 0xEF ? 3
-                            : c >= 0xF0 && c <= 0xF4 ? 4
-                                                     : 0;
-    bool ok = len != 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-    if (ok) {
-      std::uint32_t u = c & (0xFF >> (len + 1));
-      for (std::size_t k = 1; k < len; ++k) u = u << 6 | (p[i + k] & 0x3F);
-      const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = u >= least[len] && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF) &&
-           !(u >= 0x80 && u <= 0x9F);
-    }
-    if (!ok) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(text, i, len);
-    i += len;
-  }
-  return out;
-}
-
 }  // namespace ansishot

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "boot/command_line.h"
+
 namespace ansishot {
 
 // Whether a file name is art by its extension (.ans .asc .nfo .diz, any case).
@@ -18,10 +20,8 @@ std::string stem(const std::string& name);
 // name (control bytes become '_'); nothing when the name climbs out ("..") or is absolute.
 std::optional<std::vector<std::string>> safe_components(const std::string& entry_name);
 
-// A name or a message as it may be shown on a terminal or in JSON: every byte that is not
-// printable UTF-8 (control bytes, C1 controls, broken sequences) becomes \xNN, so that a name
-// from a pack cannot set the terminal's title, clear it or write its clipboard.
-std::string shown(const std::string& text);
+// Names and messages are shown escaped (boot/command_line.h).
+using pc::shown;
 
 // Opens (making them as needed) the folders `dirs` under the folder open as `root_fd`,
 // following no symbolic link; the result is a descriptor to close, or -1 with errno set.

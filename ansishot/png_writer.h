@@ -48,8 +48,12 @@ class PngPictureWriter {
   // nothing is left behind and a file of that name is as it was).
   bool finish(std::string& error);
 
- private:
+  // Whether an output may take the name `name` in the folder `dir_fd`: nothing there, or a
+  // regular file; a device, a FIFO, a folder or a symbolic link is refused (the reason in
+  // `error`).
   static bool replaceable(int dir_fd, const std::string& name, std::string& error);
+
+ private:
   void emit_pixel_row(const std::uint8_t* pixels);
   void discard();
 
