@@ -5,13 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "pc/video.h"
+#include "host/png/png_chunks.h"
 
 namespace ansishot {
 
@@ -40,8 +39,6 @@ constexpr std::size_t small_bytes = 512 * 1024;
 constexpr int whole_level = 8;
 constexpr int small_whole_level = 9;
 constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
-constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
 
 void put32(std::uint8_t* at, std::uint32_t v) {
   at[0] = static_cast<std::uint8_t>(v >> 24);
@@ -83,19 +80,11 @@ PngEncoder::PngEncoder(int fd, int width, int threads)
       threads_(std::max(1, threads)),
       row_bytes_(1 + (static_cast<std::size_t>(width) + 1) / 2) {
   raw_.reserve(piece_bytes + 64 * row_bytes_);
-  write_bytes(signature, sizeof signature);
-  std::uint8_t ihdr[13] = {};
-  put32(ihdr, static_cast<std::uint32_t>(width));
-  put32(ihdr + 4, 0);  // the height, once known
-  ihdr[8] = 4;         // bits a pixel
-  ihdr[9] = 3;         // colour type: palette
-  write_chunk("IHDR", ihdr, sizeof ihdr);
-  std::array<std::uint8_t, 16 * 3> palette{};
-  for (int i = 0; i < 16; ++i) {
-    palette[3 * i] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 16);
-    palette[3 * i + 1] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 8);
-    palette[3 * i + 2] = static_cast<std::uint8_t>(pc::vga_palette[i]);
-  }
+  write_bytes(pc::png::signature.data(), pc::png::signature.size());
+  // The height goes in once known.
+  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width), 0);
+  write_chunk("IHDR", header.data(), header.size());
+  const auto palette = pc::png::vga_palette_data();
   write_chunk("PLTE", palette.data(), palette.size());
 }
 
@@ -232,17 +221,13 @@ bool PngEncoder::finish(std::string& error) {
     return false;
   }
   // The height, and the header's check sum with it.
-  std::uint8_t ihdr[4 + 13];
-  std::memcpy(ihdr, "IHDR", 4);
-  put32(ihdr + 4, static_cast<std::uint32_t>(width_));
-  put32(ihdr + 8, static_cast<std::uint32_t>(rows_));
-  ihdr[12] = 4;
-  ihdr[13] = 3;
-  ihdr[14] = ihdr[15] = ihdr[16] = 0;
-  std::uint8_t crc[4];
-  put32(crc, static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr)));
-  if (!write_failed_ && (::pwrite(fd_, ihdr + 8, 4, ihdr_height_at) != 4 ||
-                         ::pwrite(fd_, crc, 4, ihdr_height_at + 9) != 4)) {
+  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width_),
+                                              static_cast<std::uint32_t>(rows_));
+  const pc::png::ChunkFrame frame = pc::png::chunk_frame("IHDR", {header});
+  constexpr std::size_t height_at = pc::png::header_data_at + 4;
+  constexpr std::size_t crc_at = pc::png::header_data_at + pc::png::header_size;
+  if (!write_failed_ && (::pwrite(fd_, header.data() + 4, 4, height_at) != 4 ||
+                         ::pwrite(fd_, frame.tail.data(), 4, crc_at) != 4)) {
     write_failed_ = true;
     write_errno_ = errno;
   }
@@ -255,18 +240,11 @@ bool PngEncoder::finish(std::string& error) {
 
 void PngEncoder::write_chunk(const char* type, const std::uint8_t* data, std::size_t size,
                              const std::uint8_t* more, std::size_t more_size) {
-  std::uint8_t head[8];
-  put32(head, static_cast<std::uint32_t>(size + more_size));
-  std::memcpy(head + 4, type, 4);
-  uLong crc = crc32(0, head + 4, 4);
-  if (size != 0) crc = crc32(crc, data, static_cast<uInt>(size));
-  if (more_size != 0) crc = crc32(crc, more, static_cast<uInt>(more_size));
-  std::uint8_t tail[4];
-  put32(tail, static_cast<std::uint32_t>(crc));
-  write_bytes(head, sizeof head);
+  const pc::png::ChunkFrame frame = pc::png::chunk_frame(type, {{data, size}, {more, more_size}});
+  write_bytes(frame.head.data(), frame.head.size());
   write_bytes(data, size);
   write_bytes(more, more_size);
-  write_bytes(tail, sizeof tail);
+  write_bytes(frame.tail.data(), frame.tail.size());
 }
 
 void PngEncoder::write_bytes(const void* data, std::size_t size) {
