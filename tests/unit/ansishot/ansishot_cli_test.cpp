@@ -309,6 +309,29 @@ TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(slurp(dir_ / "statuses"), "143\n143\n143\n");
 }
 
+// A dispatcher killed outright (no handler runs) leaves nothing either: a pack's entries are
+// unpacked into memory and handed to the workers as descriptors, never put on disk, and the
+// workers end with it, each removing its unfinished PNG.
+TEST_F(AnsishotCli, AKilledDispatcherLeavesNothingOnDisk) {
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "x\r\n";
+  std::vector<Entry> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back({"tall" + std::to_string(i) + ".ans", lines, ""});
+  write_zip(dir_ / "pack.zip", entries);
+  const fs::path scratch = dir_ / "tmp";
+  fs::create_directories(scratch);
+  const fs::path out = dir_ / "out";
+  const std::string command =
+      "TMPDIR=" + quoted(scratch) + " " + quoted(ANSISHOT_BIN) + " -j 2 --out " + quoted(out) +
+      " --full " + quoted(dir_ / "pack.zip") + " & sleep 0.7; kill -KILL $!; wait $!; sleep 0.5";
+  std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
+  EXPECT_TRUE(fs::is_empty(scratch)) << "a copy unpacked from the pack is on disk";
+  if (fs::exists(out)) {
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
+}
+
 }  // namespace
 
 namespace {
