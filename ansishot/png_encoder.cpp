@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -70,6 +71,18 @@ std::vector<std::uint8_t> deflate_piece(const PieceJob& job) {
   deflate(&z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
   deflateEnd(&z);
   return {out.get(), out.get() + (bound - z.avail_out)};
+}
+
+// libdeflate's compressor of a level, made once a thread: its tables are megabytes, which a
+// folder's worker would otherwise allocate and clear again for every picture.
+libdeflate_compressor* compressor_of_level(int level) {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, 13> compressors;
+  auto& c = compressors.at(static_cast<std::size_t>(level));
+  if (!c) c.reset(libdeflate_alloc_compressor(level));
+  return c.get();
 }
 
 }  // namespace
@@ -173,15 +186,24 @@ void PngEncoder::submit(bool last) {
 }
 
 void PngEncoder::write_whole() {
-  struct Free {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  const std::unique_ptr<libdeflate_compressor, Free> compressor(
-      libdeflate_alloc_compressor(raw_used_ <= small_bytes ? small_whole_level : whole_level));
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), raw_used_));
+  libdeflate_compressor* compressor =
+      compressor_of_level(raw_used_ <= small_bytes ? small_whole_level : whole_level);
+  if (compressor == nullptr) {  // out of memory: the picture fails, by its reason
+    write_failed_ = true;
+    write_errno_ = ENOMEM;
+    return;
+  }
+  // The compressed picture, in a buffer of the thread's kept from picture to picture.
+  thread_local std::unique_ptr<std::uint8_t[]> out;
+  thread_local std::size_t out_size = 0;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, raw_used_);
+  if (out_size < bound) {
+    out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    out_size = bound;
+  }
   const std::size_t size =
-      libdeflate_zlib_compress(compressor.get(), raw_.data(), raw_used_, out.data(), out.size());
-  write_chunk("IDAT", out.data(), size);
+      libdeflate_zlib_compress(compressor, raw_.data(), raw_used_, out.get(), out_size);
+  write_chunk("IDAT", out.get(), size);
 }
 
 void PngEncoder::write_piece(Piece piece) {
