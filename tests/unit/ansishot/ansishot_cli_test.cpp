@@ -151,6 +151,17 @@ TEST_F(AnsishotCli, HelpVersionAndUnknownOptions) {
   }
 }
 
+// The programs' shared command line: values attached (--out=DIR, -jN), and after -- a file
+// whose name begins with a dash.
+TEST_F(AnsishotCli, ValuesAttachedAndFilesAfterTwoDashes) {
+  file("-dash.ans", "\x1b[32mB");
+  const Result r = run({"-j2", "--out=" + (dir_ / "out").string(), "--", dir_ / "-dash.ans"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out/-dash.ans.png"));
+  EXPECT_EQ(run({"-j0", dir_ / "-dash.ans"}).status, 2);
+  EXPECT_EQ(run({"--mono=1", dir_ / "-dash.ans"}).status, 2);
+}
+
 // A record with the iCE flag, 9-dot letter spacing and a comment line after the art.
 std::string with_sauce(const std::string& art) {
   std::string comment = "COMNT" + std::string("hello") + std::string(59, ' ');
