@@ -39,6 +39,10 @@ using Clock = std::chrono::steady_clock;
 // A pack's entry is unpacked (into memory, one at a time) only up to this size: art files are
 // kilobytes, and a pack that says or holds more is refused by name, never unpacked.
 constexpr la_int64_t max_entry_bytes = la_int64_t{64} << 20;
+// The entries unpacked and waiting for their workers, or being drawn, in all: past this the
+// next file waits until one is done, so that a pack of huge entries holds at most about this
+// much memory however many workers there are.
+constexpr std::uint64_t max_unpacked_bytes = std::uint64_t{256} << 20;
 
 // A descriptor owned: closed with its owner.
 class OwnedFd {
@@ -74,6 +78,7 @@ struct Job {
   // worker over the socket, so that nothing is ever on disk, and is gone with the last
   // process holding it however the run ends.
   OwnedFd unpacked;
+  std::uint64_t unpacked_bytes = 0;
 };
 
 // An input as found: a file, or a pack whose entries are read when their turn comes.
@@ -434,7 +439,7 @@ class Inputs {
       items_.pop_front();
       if (!item.pack) {
         if (!claim(item.dirs, item.png, item.name)) continue;
-        return Job{item.path, item.name, item.dirs, item.png, {}};
+        return Job{item.path, item.name, item.dirs, item.png, {}, 0};
       }
       std::string error;
       pack_ = open_pack(item.path, error);
@@ -582,6 +587,7 @@ class Inputs {
     }
     bool ok = true;
     std::string why;
+    std::uint64_t end = 0;
     const void* block;
     std::size_t size;
     la_int64_t offset;
@@ -605,6 +611,7 @@ class Inputs {
               " MiB an art file may have; not unpacked";
         break;
       }
+      end = std::max(end, static_cast<std::uint64_t>(offset) + size);
       if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
         ok = false;
         why = std::strerror(errno);
@@ -615,7 +622,7 @@ class Inputs {
       fail(name + ": " + why);
       return std::nullopt;
     }
-    return Job{"", name, dirs, png, std::move(copy)};
+    return Job{"", name, dirs, png, std::move(copy), end};
   }
 
   std::deque<Item> items_;
@@ -672,6 +679,10 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
     }
     for (Worker& w : workers) {
       if (!more || w.job || w.fd < 0) continue;
+      std::uint64_t in_memory = 0;
+      for (const Worker& o : workers)
+        if (o.job) in_memory += o.job->unpacked_bytes;
+      if (in_memory >= max_unpacked_bytes) break;  // the next when one of them is done
       std::optional<Job> job = found.next();
       if (!job) {
         more = false;
