@@ -4,43 +4,17 @@
 
 #include <vector>
 
-#include "pc/video.h"
+#include "host/png/png_chunks.h"
 
 namespace pc {
 
-namespace {
-
-void append_u32(std::uint32_t v, std::string& out) {
-  for (int shift : {24, 16, 8, 0}) out += static_cast<char>(v >> shift & 0xFF);
-}
-
-void append_chunk(const char (&type)[5], std::string_view data, std::string& out) {
-  append_u32(static_cast<std::uint32_t>(data.size()), out);
-  const std::size_t start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-  append_u32(static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))),
-             out);
-}
-
-}  // namespace
-
 std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, int left, int top,
                         int width, int height) {
-  std::string out = "\x89PNG\r\n\x1A\n";
-  std::string header;
-  append_u32(static_cast<std::uint32_t>(width), header);
-  append_u32(static_cast<std::uint32_t>(height), header);
-  header += '\x04';        // bit depth
-  header += '\x03';        // colour type: palette
-  header.append(3, '\0');  // compression, filter, interlace
-  append_chunk("IHDR", header, out);
-
-  std::string palette;
-  for (const std::uint32_t rgb : vga_palette)
-    for (int shift : {16, 8, 0}) palette += static_cast<char>(rgb >> shift & 0xFF);
-  append_chunk("PLTE", palette, out);
+  std::string out(png::signature.begin(), png::signature.end());
+  png::append_chunk(
+      out, "IHDR",
+      png::indexed_header(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
+  png::append_chunk(out, "PLTE", png::vga_palette_data());
 
   // Each row: filter type 0, then two pixels a byte, the left one in the high nibble.
   const std::size_t row_bytes = 1 + (static_cast<std::size_t>(width) + 1) / 2;
@@ -57,8 +31,9 @@ std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, i
   compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, raw.data(),
             static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
   packed.resize(packed_size);
-  append_chunk("IDAT", packed, out);
-  append_chunk("IEND", "", out);
+  png::append_chunk(out, "IDAT",
+                    {reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()});
+  png::append_chunk(out, "IEND", {});
   return out;
 }
 

@@ -151,6 +151,17 @@ TEST_F(AnsishotCli, HelpVersionAndUnknownOptions) {
   }
 }
 
+// The programs' shared command line: values attached (--out=DIR, -jN), and after -- a file
+// whose name begins with a dash.
+TEST_F(AnsishotCli, ValuesAttachedAndFilesAfterTwoDashes) {
+  file("-dash.ans", "\x1b[32mB");
+  const Result r = run({"-j2", "--out=" + (dir_ / "out").string(), "--", dir_ / "-dash.ans"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out/-dash.ans.png"));
+  EXPECT_EQ(run({"-j0", dir_ / "-dash.ans"}).status, 2);
+  EXPECT_EQ(run({"--mono=1", dir_ / "-dash.ans"}).status, 2);
+}
+
 // A record with the iCE flag, 9-dot letter spacing and a comment line after the art.
 std::string with_sauce(const std::string& art) {
   std::string comment = "COMNT" + std::string("hello") + std::string(59, ' ');
@@ -171,8 +182,10 @@ TEST_F(AnsishotCli, SauceCutsTheArtAndSetsTheCellsWithOptionsWinning) {
   const fs::path signed_art = file("signed.ans", with_sauce(art));
   const fs::path png = dir_ / "out.png";
   // Without --sauce the record is drawn as art; with it, the picture is the art alone.
-  EXPECT_NE(run({signed_art, "--full"}).out, run({plain, "--full"}).out);
-  EXPECT_EQ(run({signed_art, "--full", "--sauce"}).out, run({plain, "--full"}).out);
+  EXPECT_NE(run({signed_art, "--full", "--cells", "-"}).out,
+            run({plain, "--full", "--cells", "-"}).out);
+  EXPECT_EQ(run({signed_art, "--full", "--sauce", "--cells", "-"}).out,
+            run({plain, "--full", "--cells", "-"}).out);
   ASSERT_EQ(run({signed_art, "--sauce", "--png", png}).status, 0);
   EXPECT_EQ(png_size(png).first, 720u);
   ASSERT_EQ(run({signed_art, "--sauce", "--font8", "--aspect", "--png", png}).status, 0);
@@ -307,4 +320,148 @@ TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(slurp(dir_ / "statuses"), "143\n143\n143\n");
 }
 
+// A dispatcher killed outright (no handler runs) leaves nothing either: a pack's entries are
+// unpacked into memory and handed to the workers as descriptors, never put on disk, and the
+// workers end with it, each removing its unfinished PNG.
+TEST_F(AnsishotCli, AKilledDispatcherLeavesNothingOnDisk) {
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "x\r\n";
+  std::vector<Entry> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back({"tall" + std::to_string(i) + ".ans", lines, ""});
+  write_zip(dir_ / "pack.zip", entries);
+  const fs::path scratch = dir_ / "tmp";
+  fs::create_directories(scratch);
+  const fs::path out = dir_ / "out";
+  const std::string command =
+      "TMPDIR=" + quoted(scratch) + " " + quoted(ANSISHOT_BIN) + " -j 2 --out " + quoted(out) +
+      " --full " + quoted(dir_ / "pack.zip") + " & sleep 0.7; kill -KILL $!; wait $!; sleep 0.5";
+  std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
+  EXPECT_TRUE(fs::is_empty(scratch)) << "a copy unpacked from the pack is on disk";
+  if (fs::exists(out)) {
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
+}
+
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> png_pixels(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  pixels.push_back(static_cast<std::uint8_t>(image.height));  // two pictures of one size only
+  return pixels;
+}
+
+// A picture taller than the screen, with a SAUCE record (iCE, 9-dot cells).
+std::string tall_signed_art() {
+  std::string art;
+  for (int i = 0; i < 60; ++i)
+    art += "\x1b[5;4" + std::to_string(i % 8) + "mrow " + std::to_string(i) + "\r\n";
+  return with_sauce(art);
+}
+
+}  // namespace
+
+// As a converter (--out, or a file alone) each file is its whole picture with its SAUCE record
+// honoured, pixel for pixel what --full --sauce makes of it.
+TEST_F(AnsishotCli, TheConverterDrawsWholePicturesAsTheirRecordsSay) {
+  const std::string art = tall_signed_art();
+  const fs::path single = file("in/tall.ans", art);
+  write_zip(dir_ / "pack.zip", {{"tall.ans", art, ""}});
+  ASSERT_EQ(run({single, "--full", "--sauce", "--png", dir_ / "explicit.png"}).status, 0);
+  const std::vector<std::uint8_t> expected = png_pixels(dir_ / "explicit.png");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(png_size(dir_ / "explicit.png").first, 720u);   // the record's 9-dot cells
+  EXPECT_GT(png_size(dir_ / "explicit.png").second, 400u);  // more than a screen
+
+  const Result batch = run({"--out", dir_ / "out", dir_ / "pack.zip", single});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(png_pixels(dir_ / "out/pack/tall.ans.png"), expected);
+  EXPECT_EQ(png_pixels(dir_ / "out/tall.ans.png"), expected);
+
+  const Result alone = run({single});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out, "");  // no cell dump on the terminal
+  EXPECT_EQ(png_pixels(dir_ / "in/tall.ans.png"), expected);
+  // The explicit options keep their meaning: --screen is the last screen, --cells - the dump.
+  ASSERT_EQ(run({"--out", dir_ / "screens", "--screen", "--no-sauce", single}).status, 0);
+  EXPECT_EQ(png_size(dir_ / "screens/tall.ans.png"), std::make_pair(640u, 400u));
+  const Result dump = run({single, "--cells", "-"});
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 25);
+}
+
+// What a hostile or damaged pack, or a hostile output name, made of the converter, each case
+// with the sound result: nothing written outside, no output that is not a regular file
+// replaced, names shown escaped, damage reported with status 1.
+TEST_F(AnsishotCli, RedTeamCases) {
+  const fs::path art = file("art.ans", "\x1b[31mA");
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_ / "to_fifo");
+  fs::create_symlink("/dev/null", dir_ / "to_null");
+  write_zip(dir_ / "...zip", {{"dots.ans", "d", ""}});
+  write_zip(dir_ / "esc.zip", {{"\x1b]0;owned\x07/../\x1b[2J\xc2\x9b.ans", "e", ""}});
+  write_raw_zip(dir_ / "crc.zip", "crc.ans", "y", false);  // the check sum is of "x"
+  write_zip(dir_ / "huge.zip", {{"huge.ans", std::string((65u << 20) + 1, 'x'), ""}});
+  file("\x1b]52;c;b3duZWQ=\x07.ans", "e");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* said;  // in standard error
+  };
+  const fs::path out = dir_ / "out";
+  const std::vector<Case> cases = {
+      {"a pack named ...zip", {"--out", out, dir_ / "...zip"}, 0, ""},
+      {"--png onto a FIFO", {art, "--png", fifo}, 1, "not a regular file"},
+      {"--png onto a link to a FIFO", {art, "--png", dir_ / "to_fifo"}, 1, "symbolic link"},
+      {"--png onto a link to a device", {art, "--png", dir_ / "to_null"}, 1, "symbolic link"},
+      {"--png onto a device", {art, "--png", "/dev/null"}, 1, "not a regular file"},
+      {"--cells onto a FIFO", {art, "--cells", fifo}, 1, "not a regular file"},
+      {"--cells onto a link to a FIFO", {art, "--cells", dir_ / "to_fifo"}, 1, "symbolic link"},
+      {"--cells onto a link to a device", {art, "--cells", dir_ / "to_null"}, 1, "symbolic link"},
+      {"--cells onto a device", {art, "--cells", "/dev/null"}, 1, "not a regular file"},
+      {"--cells onto a folder", {art, "--cells", dir_}, 1, "is a folder"},
+      {"control bytes in a pack's names", {"--out", out, dir_ / "esc.zip"}, 1, "\\x1b]0;owned"},
+      {"a wrong check sum", {"--out", out, dir_ / "crc.zip"}, 1, "crc.ans"},
+      {"an entry of more than 64 MiB", {"--out", out, dir_ / "huge.zip"}, 1, "64 MiB"},
+      {"control bytes in a file's name",
+       {"--out", out, dir_ / "\x1b]52;c;b3duZWQ=\x07.ans", dir_ / "missing\x1b[2J.ans"},
+       1,
+       "\\x1b[2J"},
+      {"--info of such a name", {"--info", dir_ / "\x1b]52;c;b3duZWQ=\x07.ans"}, 0, ""},
+      {"--out ''", {"--out", "", art}, 2, "--out"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+    for (const std::string& text : {r.out, r.err})
+      EXPECT_EQ(text.find_first_of("\x1b\x07\x9b"), std::string::npos) << c.what << "\n" << text;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "to_null"));
+  EXPECT_TRUE(fs::exists(out / "_/dots.ans.png"));  // under DIR, not beside it
+  EXPECT_FALSE(fs::exists(dir_ / "dots.ans.png"));
+  EXPECT_FALSE(fs::exists(out / "crc/crc.ans.png"));
+  EXPECT_FALSE(fs::exists(out / "huge/huge.ans.png"));
+  // --info --json is valid JSON, all ASCII here, whatever bytes the name holds.
+  const Result json =
+      run({"--info", "--json", dir_ / "\x1b]52;c;b3duZWQ=\x07.ans", dir_ / "cp\x82.ans"});
+  file("info.json", json.out);
+  EXPECT_EQ(std::system(("python3 -c 'import json,sys\nfor l in "
+                         "open(sys.argv[1],encoding=\"utf-8\"): json.loads(l)' " +
+                         quoted((dir_ / "info.json").string()))
+                            .c_str()),
+            0)
+      << json.out;
+  EXPECT_NE(json.out.find("\\\\x1b]52"), std::string::npos) << json.out;
+}

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cell_dump.h"
-#include "png_writer.h"
-#include "shot.h"
+#include "ansishot/cell_dump.h"
+#include "ansishot/png_writer.h"
+#include "ansishot/shot.h"
 #include "temp_dir.h"
 
 namespace {

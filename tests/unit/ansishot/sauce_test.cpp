@@ -1,5 +1,5 @@
 // The SAUCE record at the end of art files: found, read, or known to be missing or damaged.
-#include "sauce.h"
+#include "ansishot/sauce.h"
 
 #include <gtest/gtest.h>
 

@@ -79,4 +79,77 @@ TEST(CommandLine, HelpEndsWithItsSectionsAndMessagesUseTheInstalledName) {
   EXPECT_EQ(cl.program(), "zulk-viewer");
 }
 
+// What ansishot's command line asks of it: any number of operands, short options, an empty
+// value told from none, an alias, opposites of which the last wins, groups in the help.
+TEST(CommandLine, RepeatedOperandsShortOptionsAndEmptyValues) {
+  struct Run {
+    std::optional<int> status;
+    std::vector<std::string> files;
+    std::string jobs, err;
+    std::optional<std::string> out;
+    std::optional<bool> ice;
+  };
+  auto run = [](std::vector<std::string> args) {
+    Run r;
+    pc::CommandLine cl("prog", "Does a thing.");
+    cl.alias("h", "help");
+    cl.operands("FILE", "the files", r.files);
+    cl.value("j", "N", "at a time", r.jobs);
+    cl.value("out", "DIR", "the folder", r.out);
+    cl.flag("ice", "on", [&r] { r.ice = true; });
+    cl.flag("no-ice", "off", [&r] { r.ice = false; });
+    args.insert(args.begin(), "prog");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.status = cl.parse(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+  };
+  const Run r = run({"a", "-j", "4", "b", "--out", "", "c", "--ice", "--no-ice"});
+  EXPECT_EQ(r.status, std::nullopt) << r.err;
+  EXPECT_EQ(r.files, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(r.jobs, "4");
+  EXPECT_EQ(r.out, std::optional<std::string>(""));
+  EXPECT_EQ(r.ice, std::optional<bool>(false));
+  EXPECT_EQ(run({"-j7"}).jobs, "7");
+  EXPECT_EQ(run({"--out=d"}).out, std::optional<std::string>("d"));
+  EXPECT_EQ(run({"a"}).out, std::nullopt);
+  EXPECT_EQ(run({"-"}).files, std::vector<std::string>{"-"}) << "standard input's name";
+  EXPECT_EQ(run({"-h"}).status, 0);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-j"}, {"-x"}, {"--ice=1"}, {"-hx"}, {"--nope\x1b]0;title\x07"}}) {
+    const Run bad = run(args);
+    EXPECT_EQ(bad.status, 2) << args[0];
+    EXPECT_EQ(bad.err.find_first_of("\x1b\x07"), std::string::npos) << "shown escaped";
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  }
+}
+
+TEST(CommandLine, HelpShowsUsageFormsGroupsAndLinesGoingOn) {
+  pc::CommandLine cl("prog", "Does a thing.");
+  std::vector<std::string> files;
+  std::string jobs;
+  bool mono = false;
+  cl.alias("h", "help");
+  cl.usage({"FILE...", "--out DIR FILE..."});
+  cl.operands("FILE", "the files", files);
+  cl.group("What is drawn");
+  cl.flag("mono", "no colours,\nnone at all", mono);
+  cl.value("j", "N", "at a time", jobs);
+  const std::string help = cl.help_text();
+  EXPECT_EQ(help.rfind("usage: prog FILE...\n       prog --out DIR FILE...\nDoes a thing.\n", 0),
+            0u)
+      << help;
+  for (const char* s : {"  -h, --help ",
+                        "\nWhat is drawn:\n  --mono      no colours,\n"
+                        "              none at all\n  -j N        at a time\n"})
+    EXPECT_NE(help.find(s), std::string::npos) << s << "\n" << help;
+  pc::CommandLine plain("prog", "Does a thing.");
+  plain.operands("FILE", "the files", files);
+  EXPECT_EQ(plain.help_text().rfind("usage: prog [OPTION]... [FILE]...\n", 0), 0u);
+}
+
 }  // namespace

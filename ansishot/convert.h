@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "png_writer.h"
-#include "sauce.h"
-#include "shot.h"
+#include "ansishot/png_writer.h"
+#include "ansishot/sauce.h"
+#include "ansishot/shot.h"
 
 namespace ansishot {
 

@@ -1,5 +1,6 @@
-#include "png_encoder.h"
+#include "ansishot/png_encoder.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,26 +11,35 @@
 #include <memory>
 #include <utility>
 
-#include "pc/video.h"
+#include "host/png/png_chunks.h"
 
 namespace ansishot {
 
 namespace {
 
-// Raw bytes compressed as one piece: large enough that priming each piece costs little,
-// small enough that a screen-high picture still spreads over the threads.
+// A picture whose raw rows fit in whole_bytes is compressed in one piece when it is complete,
+// by libdeflate (several times as fast as zlib at its best levels, and smaller). A taller one
+// is streamed: cut into pieces compressed by zlib (which can prime each piece with the 32 KiB
+// before it and end it on a byte boundary, so the pieces join into one stream). With one
+// thread (a folder's worker) most pictures fit; with several (one picture on all cores) a
+// picture of more than a piece is streamed at once, so that its pieces spread over them.
+constexpr std::size_t whole_bytes = 4 * 1024 * 1024;
 constexpr std::size_t piece_bytes = 512 * 1024;
 constexpr std::size_t window_bytes = 32 * 1024;
 // Text-mode pictures repeat whole glyph rows from text row to text row: the high levels find
 // those matches and make the smallest files, but slowly on such repetitive data. The first
-// piece (a screen or two: all of a typical picture's first screens) gets the best level, the
-// rest of a taller picture a level several times as fast and a few per cent larger.
+// piece gets the best level, the rest of a taller picture a level several times as fast and a
+// few per cent larger.
 constexpr std::size_t first_piece_bytes = 256 * 1024;
 constexpr int first_level = 9;
 constexpr int later_level = 7;
+// libdeflate's levels for a picture compressed whole: 8 is twice as fast as 9 on these
+// repetitive rows and a few per cent larger; a small picture (a screen or a few) gets 9, where
+// a few bytes count the most and the time the least.
+constexpr std::size_t small_bytes = 512 * 1024;
+constexpr int whole_level = 8;
+constexpr int small_whole_level = 9;
 constexpr std::uint8_t zlib_header[2] = {0x78, 0xDA};  // deflate, 32 KiB window, levels 7-9
-constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t ihdr_height_at = 8 + 8 + 4;
 
 void put32(std::uint8_t* at, std::uint32_t v) {
   at[0] = static_cast<std::uint8_t>(v >> 24);
@@ -63,6 +73,18 @@ std::vector<std::uint8_t> deflate_piece(const PieceJob& job) {
   return {out.get(), out.get() + (bound - z.avail_out)};
 }
 
+// libdeflate's compressor of a level, made once a thread: its tables are megabytes, which a
+// folder's worker would otherwise allocate and clear again for every picture.
+libdeflate_compressor* compressor_of_level(int level) {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, 13> compressors;
+  auto& c = compressors.at(static_cast<std::size_t>(level));
+  if (!c) c.reset(libdeflate_alloc_compressor(level));
+  return c.get();
+}
+
 }  // namespace
 
 PngEncoder::PngEncoder(int fd, int width, int threads)
@@ -71,19 +93,11 @@ PngEncoder::PngEncoder(int fd, int width, int threads)
       threads_(std::max(1, threads)),
       row_bytes_(1 + (static_cast<std::size_t>(width) + 1) / 2) {
   raw_.reserve(piece_bytes + 64 * row_bytes_);
-  write_bytes(signature, sizeof signature);
-  std::uint8_t ihdr[13] = {};
-  put32(ihdr, static_cast<std::uint32_t>(width));
-  put32(ihdr + 4, 0);  // the height, once known
-  ihdr[8] = 4;         // bits a pixel
-  ihdr[9] = 3;         // colour type: palette
-  write_chunk("IHDR", ihdr, sizeof ihdr);
-  std::array<std::uint8_t, 16 * 3> palette{};
-  for (int i = 0; i < 16; ++i) {
-    palette[3 * i] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 16);
-    palette[3 * i + 1] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 8);
-    palette[3 * i + 2] = static_cast<std::uint8_t>(pc::vga_palette[i]);
-  }
+  write_bytes(pc::png::signature.data(), pc::png::signature.size());
+  // The height goes in once known.
+  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width), 0);
+  write_chunk("IHDR", header.data(), header.size());
+  const auto palette = pc::png::vga_palette_data();
   write_chunk("PLTE", palette.data(), palette.size());
 }
 
@@ -126,12 +140,15 @@ void PngEncoder::commit_rows() {
   }
   rows_ += static_cast<std::uint64_t>(count);
   raw_used_ += static_cast<std::size_t>(count) * row_bytes_;
+  if (pieces_ == 0 && threads_ == 1 && raw_used_ < whole_bytes) return;  // whole, maybe
   if (raw_used_ >= (pieces_ == 0 ? first_piece_bytes : piece_bytes)) submit(false);
 }
 
 void PngEncoder::submit(bool last) {
   raw_.resize(raw_used_);
-  PieceJob job{std::move(raw_), dictionary_, last, pieces_++ == 0 ? first_level : later_level};
+  // (The first piece of a picture that outgrew whole_bytes has the later level: it is large.)
+  const int level = pieces_++ == 0 && raw_used_ < whole_bytes ? first_level : later_level;
+  PieceJob job{std::move(raw_), dictionary_, last, level};
   raw_used_ = 0;
   // The window of the next piece: the last 32 KiB of everything so far.
   dictionary_.insert(
@@ -168,6 +185,27 @@ void PngEncoder::submit(bool last) {
   pending_.push_back(std::async(std::launch::async, std::move(work)));
 }
 
+void PngEncoder::write_whole() {
+  libdeflate_compressor* compressor =
+      compressor_of_level(raw_used_ <= small_bytes ? small_whole_level : whole_level);
+  if (compressor == nullptr) {  // out of memory: the picture fails, by its reason
+    write_failed_ = true;
+    write_errno_ = ENOMEM;
+    return;
+  }
+  // The compressed picture, in a buffer of the thread's kept from picture to picture.
+  thread_local std::unique_ptr<std::uint8_t[]> out;
+  thread_local std::size_t out_size = 0;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, raw_used_);
+  if (out_size < bound) {
+    out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    out_size = bound;
+  }
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor, raw_.data(), raw_used_, out.get(), out_size);
+  write_chunk("IDAT", out.get(), size);
+}
+
 void PngEncoder::write_piece(Piece piece) {
   spare_.push_back(std::move(piece.raw));
   adler_ = static_cast<std::uint32_t>(
@@ -182,14 +220,18 @@ void PngEncoder::write_piece(Piece piece) {
 }
 
 bool PngEncoder::finish(std::string& error) {
-  submit(true);
-  while (!pending_.empty()) {
-    write_piece(pending_.front().get());
-    pending_.pop_front();
+  if (pieces_ == 0) {
+    write_whole();
+  } else {
+    submit(true);
+    while (!pending_.empty()) {
+      write_piece(pending_.front().get());
+      pending_.pop_front();
+    }
+    std::uint8_t trailer[4];
+    put32(trailer, adler_);
+    write_chunk("IDAT", trailer, sizeof trailer);
   }
-  std::uint8_t trailer[4];
-  put32(trailer, adler_);
-  write_chunk("IDAT", trailer, sizeof trailer);
   write_chunk("IEND", nullptr, 0);
   if (too_tall_) {
     error =
@@ -201,17 +243,13 @@ bool PngEncoder::finish(std::string& error) {
     return false;
   }
   // The height, and the header's check sum with it.
-  std::uint8_t ihdr[4 + 13];
-  std::memcpy(ihdr, "IHDR", 4);
-  put32(ihdr + 4, static_cast<std::uint32_t>(width_));
-  put32(ihdr + 8, static_cast<std::uint32_t>(rows_));
-  ihdr[12] = 4;
-  ihdr[13] = 3;
-  ihdr[14] = ihdr[15] = ihdr[16] = 0;
-  std::uint8_t crc[4];
-  put32(crc, static_cast<std::uint32_t>(crc32(0, ihdr, sizeof ihdr)));
-  if (!write_failed_ && (::pwrite(fd_, ihdr + 8, 4, ihdr_height_at) != 4 ||
-                         ::pwrite(fd_, crc, 4, ihdr_height_at + 9) != 4)) {
+  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width_),
+                                              static_cast<std::uint32_t>(rows_));
+  const pc::png::ChunkFrame frame = pc::png::chunk_frame("IHDR", {header});
+  constexpr std::size_t height_at = pc::png::header_data_at + 4;
+  constexpr std::size_t crc_at = pc::png::header_data_at + pc::png::header_size;
+  if (!write_failed_ && (::pwrite(fd_, header.data() + 4, 4, height_at) != 4 ||
+                         ::pwrite(fd_, frame.tail.data(), 4, crc_at) != 4)) {
     write_failed_ = true;
     write_errno_ = errno;
   }
@@ -224,18 +262,11 @@ bool PngEncoder::finish(std::string& error) {
 
 void PngEncoder::write_chunk(const char* type, const std::uint8_t* data, std::size_t size,
                              const std::uint8_t* more, std::size_t more_size) {
-  std::uint8_t head[8];
-  put32(head, static_cast<std::uint32_t>(size + more_size));
-  std::memcpy(head + 4, type, 4);
-  uLong crc = crc32(0, head + 4, 4);
-  if (size != 0) crc = crc32(crc, data, static_cast<uInt>(size));
-  if (more_size != 0) crc = crc32(crc, more, static_cast<uInt>(more_size));
-  std::uint8_t tail[4];
-  put32(tail, static_cast<std::uint32_t>(crc));
-  write_bytes(head, sizeof head);
+  const pc::png::ChunkFrame frame = pc::png::chunk_frame(type, {{data, size}, {more, more_size}});
+  write_bytes(frame.head.data(), frame.head.size());
   write_bytes(data, size);
   write_bytes(more, more_size);
-  write_bytes(tail, sizeof tail);
+  write_bytes(frame.tail.data(), frame.tail.size());
 }
 
 void PngEncoder::write_bytes(const void* data, std::size_t size) {

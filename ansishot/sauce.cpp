@@ -1,4 +1,6 @@
-#include "sauce.h"
+#include "ansishot/sauce.h"
+
+#include "ansishot/output_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,8 +74,10 @@ std::string json_string(const std::string& cp437) {
   return out + "\"";
 }
 
-// Text that is already UTF-8 (file names, messages), with JSON's escapes.
-std::string json_raw(const std::string& text) {
+// A file name or a message with JSON's escapes; bytes that are no printable UTF-8 are shown
+// as \xNN first, so the string is always valid.
+std::string json_raw(const std::string& raw) {
+  const std::string text = shown(raw);
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') {
@@ -231,7 +235,7 @@ std::string sauce_text(const std::string& name, const SauceScan& scan) {
     for (const std::string& c : s.comments) line("comment", utf8(c));
   }
   out += "  art: " + std::to_string(scan.art_bytes) + " bytes\n";
-  for (const std::string& p : scan.problems) out += "  damaged: " + p + "\n";
+  for (const std::string& p : scan.problems) out += "  damaged: " + shown(p) + "\n";
   return out;
 }
 

@@ -1,6 +1,6 @@
-#include "convert.h"
+#include "ansishot/convert.h"
 
-#include "cell_dump.h"
+#include "ansishot/cell_dump.h"
 
 namespace ansishot {
 

@@ -1,4 +1,4 @@
-#include "cell_dump.h"
+#include "ansishot/cell_dump.h"
 
 namespace ansishot {
 
@@ -20,11 +20,6 @@ std::string cell_dump(const Picture& picture) {
   out.reserve(static_cast<std::size_t>(picture.rows()) * (row_bytes * 2 + 1));
   for (int r = 0; r < picture.rows(); ++r) append_row(out, picture.row(r));
   return out;
-}
-
-bool write_cell_dump(const Picture& picture, std::FILE* out) {
-  const std::string text = cell_dump(picture);
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
 bool write_cell_dump_row(const std::uint8_t* row, std::FILE* out) {

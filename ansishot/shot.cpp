@@ -1,6 +1,7 @@
-#include "shot.h"
+#include "ansishot/shot.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,13 +56,11 @@ bool take_screen(const std::string& path, const ShotOptions& options, RowSink& s
   return f > 0;
 }
 
-// A copy of the first `bytes` bytes of `from` in an unnamed temporary file.
+// A copy of the first `bytes` bytes of `from` in an unnamed file in memory (nothing on disk,
+// nothing left behind however the process ends).
 int copy_prefix(int from, std::uint64_t bytes) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ansishot-art-XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  const int fd = ::memfd_create("ansishot-art", MFD_CLOEXEC);
   if (fd < 0) return -1;
-  ::unlink(name.c_str());
   char buffer[1 << 16];
   while (bytes != 0) {
     const ssize_t n = ::read(from, buffer, std::min<std::uint64_t>(bytes, sizeof buffer));

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "ansishot/png_writer.h"
 #include "dos/program.h"
 #include "host/headless.h"
 #include "pc/machine.h"
-#include "png_writer.h"
 #include "viewer/viewer.h"
 
 namespace {

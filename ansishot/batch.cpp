@@ -1,10 +1,11 @@
-#include "batch.h"
+#include "ansishot/batch.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,9 +24,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
-#include "output_names.h"
-#include "png_writer.h"
+#include "ansishot/output_names.h"
+#include "ansishot/png_writer.h"
 
 namespace ansishot {
 
@@ -34,13 +36,49 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// A pack's entry is unpacked (into memory, one at a time) only up to this size: art files are
+// kilobytes, and a pack that says or holds more is refused by name, never unpacked.
+constexpr la_int64_t max_entry_bytes = la_int64_t{64} << 20;
+// The entries unpacked and waiting for their workers, or being drawn, in all: past this the
+// next file waits until one is done, so that a pack of huge entries holds at most about this
+// much memory however many workers there are.
+constexpr std::uint64_t max_unpacked_bytes = std::uint64_t{256} << 20;
+
+// A descriptor owned: closed with its owner.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~OwnedFd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // One file to convert: where it is read, how it is called, where its PNG goes.
 struct Job {
-  std::string source;
+  std::string source;  // empty for a pack's entry: it is `unpacked`
   std::string name;
   std::vector<std::string> dirs;  // under the output folder
   std::string png;
-  bool scratch = false;  // the source is a copy out of a pack, removed when done
+  // A pack's entry, unpacked into an anonymous file in memory (memfd): it is handed to the
+  // worker over the socket, so that nothing is ever on disk, and is gone with the last
+  // process holding it however the run ends.
+  OwnedFd unpacked;
+  std::uint64_t unpacked_bytes = 0;
 };
 
 // An input as found: a file, or a pack whose entries are read when their turn comes.
@@ -77,20 +115,64 @@ bool read_all(int fd, void* data, std::size_t size) {
   return true;
 }
 
-bool send_strings(int fd, const std::vector<std::string>& strings) {
-  std::string message;
+// The strings, and with them the descriptor `passed` (SCM_RIGHTS) unless it is -1.
+bool send_strings(int fd, const std::vector<std::string>& strings, int passed = -1) {
+  std::string message(4, '\0');
   for (const std::string& s : strings) {
     const auto n = static_cast<std::uint32_t>(s.size());
     message.append(reinterpret_cast<const char*>(&n), 4);
     message += s;
   }
-  const auto total = static_cast<std::uint32_t>(message.size());
-  return write_all(fd, &total, 4) && write_all(fd, message.data(), message.size());
+  const auto total = static_cast<std::uint32_t>(message.size() - 4);
+  std::memcpy(message.data(), &total, 4);
+  if (passed < 0) return write_all(fd, message.data(), message.size());
+  // The descriptor goes with the message's first bytes; the rest follows as usual.
+  iovec data{message.data(), message.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header{};
+  header.msg_iov = &data;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  cmsghdr* rights = CMSG_FIRSTHDR(&header);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(rights), &passed, sizeof(int));
+  ssize_t n;
+  do n = ::sendmsg(fd, &header, MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  return write_all(fd, message.data() + n, message.size() - static_cast<std::size_t>(n));
 }
 
-std::optional<std::vector<std::string>> receive_strings(int fd) {
+// The message's first four bytes, and the descriptor sent with them (kept in `passed`; none:
+// it is left as it is).
+bool receive_head(int fd, std::uint32_t& total, OwnedFd& passed) {
+  iovec data{&total, 4};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header{};
+  header.msg_iov = &data;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t n;
+  do n = ::recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    int received;
+    std::memcpy(&received, CMSG_DATA(c), sizeof(int));
+    passed = OwnedFd(received);
+  }
+  return read_all(fd, reinterpret_cast<char*>(&total) + n, 4 - static_cast<std::size_t>(n));
+}
+
+std::optional<std::vector<std::string>> receive_strings(int fd, OwnedFd* passed = nullptr) {
   std::uint32_t total = 0;
-  if (!read_all(fd, &total, 4)) return std::nullopt;
+  OwnedFd ignored;
+  if (!receive_head(fd, total, passed != nullptr ? *passed : ignored)) return std::nullopt;
   std::string message(total, '\0');
   if (!read_all(fd, message.data(), total)) return std::nullopt;
   std::vector<std::string> strings;
@@ -108,8 +190,7 @@ std::optional<std::vector<std::string>> receive_strings(int fd) {
 // --- a stop asked for while the dispatcher runs ---
 
 // SIGINT, SIGTERM and SIGHUP are noted, and wake the dispatcher's poll through a pipe, so that
-// it ends its workers (each removes its unfinished PNG) and removes the copies unpacked from
-// the packs before it stops by that signal.
+// it ends its workers (each removes its unfinished PNG) before it stops by that signal.
 volatile std::sig_atomic_t stop_caught = 0;
 int stop_wake_fd = -1;
 
@@ -171,18 +252,24 @@ class StopSignals {
 
 [[noreturn]] void worker_main(int fd, int out_fd, ConvertOptions options) {
   options.png.threads = 1;  // the workers share the cores
-  while (const auto job = receive_strings(fd)) {
+  OwnedFd unpacked;
+  while (const auto job = receive_strings(fd, &unpacked)) {
     if (job->size() < 3) break;
     const std::vector<std::string> dirs(job->begin() + 3, job->end());
+    // A pack's entry comes as the descriptor of its copy in memory.
+    const std::string source = (*job)[0].empty() && unpacked.get() >= 0
+                                   ? "/proc/self/fd/" + std::to_string(unpacked.get())
+                                   : (*job)[0];
     std::string error;
     bool ok = false;
     const int dir_fd = open_folders(out_fd, dirs);
     if (dir_fd < 0) {
       error = (*job)[1] + ": cannot make its folder in the output folder: " + std::strerror(errno);
     } else {
-      ok = convert((*job)[0], (*job)[1], options, dir_fd, (*job)[2], nullptr, error);
+      ok = convert(source, (*job)[1], options, dir_fd, (*job)[2], nullptr, error);
       ::close(dir_fd);
     }
+    unpacked.reset();
     if (!send_strings(fd, {ok ? "ok" : "failed", error})) break;
   }
   std::fflush(nullptr);
@@ -243,7 +330,7 @@ class Progress {
   // Messages go above the bar.
   void report(const std::string& message) {
     if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "ansishot: %s\n", message.c_str());
+    std::fprintf(stderr, "ansishot: %s\n", shown(message).c_str());
     drawn_ = false;
     draw(true);
   }
@@ -334,8 +421,7 @@ std::string base_name(const std::string& path) {
 
 class Inputs {
  public:
-  Inputs(const std::vector<std::string>& paths, std::string scratch, Progress& progress)
-      : scratch_(std::move(scratch)), progress_(progress) {
+  Inputs(const std::vector<std::string>& paths, Progress& progress) : progress_(progress) {
     std::size_t total = 0;
     for (const std::string& path : paths) add(path, total);
     progress_.set_total(total);
@@ -353,7 +439,7 @@ class Inputs {
       items_.pop_front();
       if (!item.pack) {
         if (!claim(item.dirs, item.png, item.name)) continue;
-        return Job{item.path, item.name, item.dirs, item.png, false};
+        return Job{item.path, item.name, item.dirs, item.png, {}, 0};
       }
       std::string error;
       pack_ = open_pack(item.path, error);
@@ -380,18 +466,9 @@ class Inputs {
     if (S_ISDIR(st.st_mode)) {
       std::vector<fs::path> found;
       std::error_code ec;
-      for (fs::recursive_directory_iterator
-               it(path, fs::directory_options::skip_permission_denied, ec),
-           end;
-           !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const std::string leaf = it->path().filename().string();
-        if (is_art_name(leaf) || is_zip_name(leaf)) found.push_back(it->path());
-      }
-      if (ec) {
-        ++failed_;
-        progress_.report(path + ": " + ec.message());
-      }
+      // A sub-folder that cannot be read is reported (and counts as a failure) and the
+      // walk goes on past it.
+      walk(path, found);
       std::sort(found.begin(), found.end());
       for (const fs::path& p : found) {
         std::vector<std::string> dirs{base_name(path)};
@@ -403,11 +480,38 @@ class Inputs {
     }
   }
 
+  void walk(const fs::path& folder, std::vector<fs::path>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+      ++failed_;
+      progress_.report(folder.string() + ": cannot read the folder: " + ec.message());
+      return;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      std::error_code kind;
+      if (it->is_symlink(kind)) {
+        if (!it->is_regular_file(kind)) continue;  // a link to a folder is not walked
+      } else if (it->is_directory(kind)) {
+        walk(it->path(), found);
+        continue;
+      }
+      if (!it->is_regular_file(kind)) continue;
+      const std::string leaf = it->path().filename().string();
+      if (is_art_name(leaf) || is_zip_name(leaf)) found.push_back(it->path());
+    }
+    if (ec) {
+      ++failed_;
+      progress_.report(folder.string() + ": " + ec.message());
+    }
+  }
+
   void add_file(const std::string& path, std::vector<std::string> dirs, std::size_t& total) {
     for (std::string& d : dirs) d = clean(d);
     const std::string leaf = clean(fs::path(path).filename().string());
     if (is_zip_name(leaf)) {
-      dirs.push_back(stem(leaf));
+      dirs.push_back(clean(stem(leaf)));  // "...zip" is no way up: its folder is "_"
       const std::size_t n = count_pack(path);
       total += n;
       items_.push_back({true, path, path, dirs, ""});
@@ -450,7 +554,7 @@ class Inputs {
     }
     const std::string entry = entry_name(e);
     const std::string name = pack_item_.name + ":" + entry;
-    if (r < ARCHIVE_WARN) {
+    if (r != ARCHIVE_OK) {  // a warning too: the entry's header is damaged
       const char* why = archive_error_string(pack_.get());
       fail(name + ": " + (why ? why : "damaged entry"));
       return std::nullopt;
@@ -470,46 +574,62 @@ class Inputs {
     dirs.insert(dirs.end(), parts->begin(), parts->end() - 1);
     const std::string png = parts->back() + ".png";
     if (!claim(dirs, png, name)) return std::nullopt;
-    const std::string copy = scratch_ + "/" + std::to_string(++copies_);
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (archive_entry_size_is_set(e) && archive_entry_size(e) > max_entry_bytes) {
+      fail(name + ": " + std::to_string(archive_entry_size(e)) + " bytes, more than the " +
+           std::to_string(max_entry_bytes >> 20) + " MiB an art file may have; not unpacked");
+      return std::nullopt;
+    }
+    OwnedFd copy(::memfd_create("ansishot-entry", MFD_CLOEXEC));
+    const int fd = copy.get();
     if (fd < 0) {
       fail(name + ": cannot unpack it: " + std::strerror(errno));
       return std::nullopt;
     }
     bool ok = true;
     std::string why;
+    std::uint64_t end = 0;
     const void* block;
     std::size_t size;
     la_int64_t offset;
     for (int d;
          (d = archive_read_data_block(pack_.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
-      if (d < ARCHIVE_WARN) {
+      // A wrong check sum or size is libarchive's warning: the entry is damaged.
+      if (d != ARCHIVE_OK) {
         ok = false;
         why = archive_error_string(pack_.get()) ? archive_error_string(pack_.get()) : "damaged";
         break;
       }
+      if (stop_caught != 0) {
+        ok = false;
+        why = "stopped";
+        break;
+      }
+      if (offset < 0 ||
+          static_cast<std::uint64_t>(offset) + size > static_cast<std::uint64_t>(max_entry_bytes)) {
+        ok = false;
+        why = "more than the " + std::to_string(max_entry_bytes >> 20) +
+              " MiB an art file may have; not unpacked";
+        break;
+      }
+      end = std::max(end, static_cast<std::uint64_t>(offset) + size);
       if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
         ok = false;
         why = std::strerror(errno);
         break;
       }
     }
-    ::close(fd);
     if (!ok) {
-      ::unlink(copy.c_str());
       fail(name + ": " + why);
       return std::nullopt;
     }
-    return Job{copy, name, dirs, png, true};
+    return Job{"", name, dirs, png, std::move(copy), end};
   }
 
   std::deque<Item> items_;
-  std::string scratch_;
   Progress& progress_;
   ArchivePtr pack_;
   Item pack_item_;
   std::set<std::string> claimed_;
-  std::size_t copies_ = 0;
   std::size_t failed_ = 0;
 };
 
@@ -523,21 +643,15 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   fs::create_directories(options.out_dir, ec);
   const int out_fd = ::open(options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (out_fd < 0) {
-    std::fprintf(stderr, "ansishot: %s: %s\n", options.out_dir.c_str(), std::strerror(errno));
-    return 1;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/ansishot-XXXXXX";
-  if (::mkdtemp(scratch.data()) == nullptr) {
-    std::fprintf(stderr, "ansishot: %s: %s\n", scratch.c_str(), std::strerror(errno));
-    ::close(out_fd);
+    std::fprintf(stderr, "ansishot: %s: %s\n", shown(options.out_dir).c_str(),
+                 std::strerror(errno));
     return 1;
   }
   ::signal(SIGPIPE, SIG_IGN);
   const StopSignals stop;
 
   Progress progress;
-  Inputs found(inputs, scratch, progress);
+  Inputs found(inputs, progress);
   std::size_t failed = 0;
   std::vector<Worker> workers(static_cast<std::size_t>(std::max(1, options.jobs)));
   for (Worker& w : workers) start_worker(w, out_fd, options.convert, workers, stop);
@@ -547,15 +661,28 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
       ++failed;
       progress.report(error);
     }
-    if (w.job->scratch) ::unlink(w.job->source.c_str());
     w.job.reset();
     progress.done();
   };
 
   bool more = true;
   while (stop.caught() == 0) {
+    // A worker that died between jobs (killed, out of memory) is replaced before it is given
+    // one.
+    for (Worker& w : workers) {
+      if (w.job || w.pid <= 0) continue;
+      if (::waitpid(w.pid, nullptr, WNOHANG) == w.pid) {
+        w.pid = -1;
+        stop_worker(w);
+        start_worker(w, out_fd, options.convert, workers, stop);
+      }
+    }
     for (Worker& w : workers) {
       if (!more || w.job || w.fd < 0) continue;
+      std::uint64_t in_memory = 0;
+      for (const Worker& o : workers)
+        if (o.job) in_memory += o.job->unpacked_bytes;
+      if (in_memory >= max_unpacked_bytes) break;  // the next when one of them is done
       std::optional<Job> job = found.next();
       if (!job) {
         more = false;
@@ -563,8 +690,17 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
       }
       std::vector<std::string> message{job->source, job->name, job->png};
       message.insert(message.end(), job->dirs.begin(), job->dirs.end());
+      const int unpacked = job->unpacked.get();
+      if (!send_strings(w.fd, message, unpacked)) {  // it died just now: a new one takes it
+        stop_worker(w);
+        if (!start_worker(w, out_fd, options.convert, workers, stop) ||
+            !send_strings(w.fd, message, unpacked)) {
+          w.job = std::move(job);
+          finish_job(w, false, w.job->name + ": no worker took it");
+          continue;
+        }
+      }
       w.job = std::move(job);
-      if (!send_strings(w.fd, message)) finish_job(w, false, w.job->name + ": no worker took it");
     }
     std::vector<pollfd> busy;
     for (const Worker& w : workers)
@@ -575,7 +711,6 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
         while (std::optional<Job> job = found.next()) {
           ++failed;
           progress.report(job->name + ": no worker could be started");
-          if (job->scratch) ::unlink(job->source.c_str());
           progress.done();
         }
         break;
@@ -603,13 +738,11 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
     for (Worker& w : workers)
       if (w.pid > 0) ::kill(w.pid, SIGTERM);
     for (Worker& w : workers) stop_worker(w);
-    fs::remove_all(scratch, ec);
     stop.stop_by_it();
   }
   for (Worker& w : workers) stop_worker(w);
   failed += found.failed();
   progress.finish(failed);
-  fs::remove_all(scratch, ec);
   ::close(out_fd);
   return failed == 0 ? 0 : 1;
 }

@@ -45,6 +45,7 @@ class PngEncoder {
   };
   void submit(bool last);
   void write_piece(Piece piece);
+  void write_whole();
   void write_chunk(const char* type, const std::uint8_t* data, std::size_t size,
                    const std::uint8_t* more = nullptr, std::size_t more_size = 0);
   void write_bytes(const void* data, std::size_t size);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "picture.h"
+#include "ansishot/picture.h"
 
 namespace ansishot {
 

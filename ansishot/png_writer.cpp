@@ -1,6 +1,7 @@
-#include "png_writer.h"
+#include "ansishot/png_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,20 @@ void PngPictureWriter::discard() {
   dir_fd_ = -1;
 }
 
+bool PngPictureWriter::replaceable(int dir_fd, const std::string& name, std::string& error) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    error = name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  error = name + (S_ISLNK(st.st_mode)   ? ": is a symbolic link, not replaced"
+                  : S_ISDIR(st.st_mode) ? ": is a folder"
+                                        : ": not a regular file, not replaced");
+  return false;
+}
+
 bool PngPictureWriter::open(const std::string& path, int char_height, const PngOptions& options,
                             std::string& error) {
   return open(AT_FDCWD, path, char_height, options, error);
@@ -125,6 +140,9 @@ bool PngPictureWriter::open(int dir_fd, const std::string& name, int char_height
     x_map_[x] = static_cast<int>(static_cast<std::int64_t>(x) * source_width_ / width_);
   text_pixels_.resize(static_cast<std::size_t>(source_width_) * char_height);
   row_pixels_.resize(width_);
+  // The PNG replaces a regular file of its name, never anything else: a device, a FIFO, a
+  // folder or a symbolic link there (to whatever it points) is refused.
+  if (!replaceable(dir_fd, name, error)) return false;
   dir_fd_ = dir_fd;
   name_ = name;
   display_name_ = name;
@@ -179,6 +197,10 @@ bool PngPictureWriter::finish(std::string& error) {
   if (::close(fd) != 0 && ok) {
     ok = false;
     why = std::strerror(errno);
+  }
+  if (ok && !replaceable(dir_fd_, name_, why)) {
+    ok = false;
+    why = why.substr(name_.size() + 2);
   }
   if (ok && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
     ok = false;

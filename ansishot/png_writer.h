@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ansishot/picture.h"
+#include "ansishot/png_encoder.h"
 #include "pc/vga_raster.h"
-#include "picture.h"
-#include "png_encoder.h"
 
 namespace ansishot {
 
@@ -47,6 +47,11 @@ class PngPictureWriter {
   // Completes the file and gives it its name; false, with the reason, when it failed (then
   // nothing is left behind and a file of that name is as it was).
   bool finish(std::string& error);
+
+  // Whether an output may take the name `name` in the folder `dir_fd`: nothing there, or a
+  // regular file; a device, a FIFO, a folder or a symbolic link is refused (the reason in
+  // `error`).
+  static bool replaceable(int dir_fd, const std::string& name, std::string& error);
 
  private:
   void emit_pixel_row(const std::uint8_t* pixels);

@@ -1,4 +1,6 @@
-#include "output_names.h"
+#include "ansishot/output_names.h"
+
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
