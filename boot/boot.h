@@ -11,6 +11,8 @@ struct BootOptions {
   bool keep_last_screen = false;
   // The display in a window of its own (--window) instead of the terminal.
   bool window = false;
+  // The text screen in the VGA's pixels where the terminal shows pixels (--pixels).
+  bool pixels = false;
 };
 
 // Runs `entry` on the host that fits how the process was started and returns the exit status

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   std::string folder;
   pc::CommandLine command_line("viewer", "Lists the *.ANS files of a folder and shows them.");
   command_line.flag("window", "show the PC's screen in a window of its own", options.window);
+  command_line.flag("pixels", "text in the VGA's pixels where the terminal shows pixels",
+                    options.pixels);
   command_line.operand("DIR", "the folder to list and show files from (the current one)", folder);
   if (const auto status = command_line.parse(argc, argv)) return *status;
   if (!folder.empty() && ::chdir(folder.c_str()) != 0) {

@@ -27,6 +27,14 @@ struct TerminalCaps {
   int cell_height = 0;
 };
 
+// The largest sizes a terminal's report is taken for: what a screen can show (a cell of a large
+// font on a 4K screen; a window of the smallest font across it). Larger reports are bounded
+// to these, so that a broken or hostile terminal cannot make the host paint without end.
+inline constexpr int most_cell_width = 64;
+inline constexpr int most_cell_height = 128;
+inline constexpr int most_terminal_columns = 1000;
+inline constexpr int most_terminal_rows = 500;
+
 // Looks up an environment variable; null when unset.
 using EnvLookup = std::function<const char*(const char*)>;
 

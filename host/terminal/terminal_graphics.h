@@ -27,6 +27,11 @@ class GraphicsEncoder {
   // sent, and nothing when nothing did.
   void frame(std::span<const std::uint8_t> framebuffer, int columns, int rows, bool repaint_border,
              std::string& out);
+  // The same for any picture of `width` × `height` colour numbers (the text screen as the
+  // rasterizer draws it), shown with the shape of `shape_width` × `shape_height`. Kitty images
+  // and sixels only (block symbols draw the framebuffer alone).
+  void picture(std::span<const std::uint8_t> pixels, int width, int height, int shape_width,
+               int shape_height, int columns, int rows, bool repaint_border, std::string& out);
 
   bool pixels() const { return caps_.pixels != PixelMode::none; }
 
@@ -58,6 +63,9 @@ class GraphicsEncoder {
   std::vector<std::uint8_t> rgba_;
   std::vector<std::uint8_t> shown_;  // the framebuffer as last sent; empty before the first
   unsigned kitty_image_ = 0;         // the image on screen; 0 when none
+  // The picture's size, and the shape it is shown with.
+  int width_ = 0, height_ = 0;
+  int shape_width_ = 0, shape_height_ = 0;
 };
 
 }  // namespace pc

@@ -168,7 +168,7 @@ TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
   }
 }
 
-TEST(Graphics, SixelsSendOnlyTheCellRowsThatChangedAndNothingWhenNothingDid) {
+TEST(Graphics, SixelsSendOnlyTheCellsThatChangedAndNothingWhenNothingDid) {
   pc::TerminalCaps caps;
   caps.pixels = pc::PixelMode::sixel;
   caps.cell_width = 8;
@@ -180,16 +180,19 @@ TEST(Graphics, SixelsSendOnlyTheCellRowsThatChangedAndNothingWhenNothingDid) {
   out.clear();
   encoder.frame(fb, 80, 31, false, out);
   EXPECT_EQ(out, "") << "an unchanged framebuffer";
-  // Pixel rows 40 and 50 lie in cell rows 2 and 3 of the picture, which starts on row 0.
+  // Pixel rows 40 and 50 lie in cell rows 2 and 3 of the picture, which starts on row 0;
+  // pixel columns 10 and 600 in cell columns 1 and 75.
   fb[40 * 640 + 10] = 15;
   fb[50 * 640 + 600] = 15;
   encoder.frame(fb, 80, 31, false, out);
-  EXPECT_TRUE(out.find("\x1B[3;1H\x1BP") != std::string::npos) << "the image starts on row 3";
+  EXPECT_TRUE(out.find("\x1B[3;2H\x1BP") != std::string::npos)
+      << "the image starts on row 3, column 2";
   const Sixel img = decode_sixel(out);
   EXPECT_EQ(img.height, 32);
-  EXPECT_EQ(img.at(10, 40 - 32), 15);
-  EXPECT_EQ(img.at(600, 50 - 32), 15);
-  EXPECT_EQ(img.at(10, 41 - 32), 4);
+  EXPECT_EQ(img.width, 75 * 8);
+  EXPECT_EQ(img.at(10 - 8, 40 - 32), 15);
+  EXPECT_EQ(img.at(600 - 8, 50 - 32), 15);
+  EXPECT_EQ(img.at(10 - 8, 41 - 32), 4);
 }
 
 // The keys of every kitty graphics command in `out`, in order.
