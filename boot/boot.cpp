@@ -46,8 +46,7 @@ bool window_input_redirected() {
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-int boot_window(const std::function<void()>& entry, const char* program_name,
-                BootOptions options) {
+int boot_window(const std::function<void()>& entry, const char* program_name, BootOptions options) {
   WindowConfig config;
   config.title = program_name;
   if (window_input_redirected()) config.redirected_fd = STDIN_FILENO;

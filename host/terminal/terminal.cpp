@@ -257,8 +257,8 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
   }
   const Video& v = machine_->video;
   if (held_back_)
-    consider(last_present_ + (v.text_mode() && text_pixels_shown_ ? text_pixel_frame_interval
-                                                                  : frame_interval));
+    consider(last_present_ +
+             (v.text_mode() && text_pixels_shown_ ? text_pixel_frame_interval : frame_interval));
   if (v.text_mode()) {
     // One blink clock, the VGA's: the rasterizer's phases, for text in cells and in pixels.
     if (text_pixels_shown_ ? pixel_phase(t) != 0 : presenter_->blinking())

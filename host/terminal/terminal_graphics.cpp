@@ -209,8 +209,8 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
     // Only the rectangle that changed, into the picture on screen.
     const int w = change.right - change.left + 1;
     const int h = change.bottom - change.top + 1;
-    append_kitty_edit(indexed_png(framebuffer, width_, change.left, change.top, w, h),
-                      kitty_image_, change.left, change.top, out);
+    append_kitty_edit(indexed_png(framebuffer, width_, change.left, change.top, w, h), kitty_image_,
+                      change.left, change.top, out);
     return;
   }
   const std::string png = indexed_png(framebuffer, width_, 0, 0, width_, height_);

@@ -253,3 +253,20 @@ TEST(Graphics, KittyFramesAreSmallPngsReplacedWithoutAnEmptyPlace) {
 }
 
 }  // namespace
+
+TEST(Graphics, APictureStaysBoundedWhateverCellSizeTheTerminalReports) {
+  // A terminal that says its 80 × 25 cells are 100000 × 100000 pixels, or 2000000000.
+  for (const int px : {100000, 2000000000}) {
+    pc::TerminalCaps caps;
+    caps.pixels = pc::PixelMode::sixel;
+    caps.cell_width = px / 80;
+    caps.cell_height = px / 25;
+    pc::GraphicsEncoder encoder(caps);
+    std::string out;
+    encoder.frame(halves(), 80, 25, true, out);
+    const Sixel img = decode_sixel(out);
+    EXPECT_LE(img.width, 4 * 640) << px;
+    EXPECT_LE(img.height, 4 * 480) << px;
+    EXPECT_GT(img.width, 0) << px;
+  }
+}
