@@ -35,6 +35,11 @@ constexpr std::chrono::nanoseconds final_flush = 5s;
 constexpr std::chrono::nanoseconds signal_flush = 200ms;
 // How long after the probe its cursor report may still come.
 constexpr std::chrono::nanoseconds late_cursor_report = 10s;
+// The terminal's default background black while the program runs (OSC 11), and its own again
+// after it (OSC 111): what no cell covers, such as the border xterm keeps around its cells,
+// is the VGA's black too. Sent to the terminals that answer for their colours (OSC 4).
+constexpr std::string_view background_black = "\x1B]11;rgb:00/00/00\x1B\\";
+constexpr std::string_view background_reset = "\x1B]111\x1B\\";
 // The text screen in pixels: the VGA's own 9-dot cells, shown 4:3.
 constexpr vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
 
@@ -70,6 +75,7 @@ std::string TerminalHost::give_back_bytes() const {
   if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
   if (caps_.cursor_shape) out += "\x1B[0 q";
   if (caps_.vga_palette) out += palette_reset;
+  if (caps_.black_background) out += background_reset;
   out += "\x1B[?25h";
   // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
   out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
@@ -109,6 +115,7 @@ void TerminalHost::probe() {
   const ProbeAnswers& a = reader.answers();
   start_cursor_ = a.cursor;
   apply_answers(a, caps_);
+  caps_.black_background = a.palette && !caps_.linux_console;
   if (a.text_width_px > 0 && a.text_height_px > 0) {
     winsize ws{};
     if (::ioctl(config_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -124,6 +131,7 @@ void TerminalHost::probe() {
   // A terminal that answers device attributes answers status requests too.
   writer_.set_answers_status(reader.done());
   if (caps_.vga_palette) writer_.write(vga_palette_sequence());
+  if (caps_.black_background) writer_.write(background_black);
   const std::string typed = reader.take_keys();
   if (!typed.empty()) keys_->feed(typed, now(), decoded_);
 }
@@ -169,6 +177,7 @@ void TerminalHost::service(std::chrono::nanoseconds t) {
   if (TerminalSession::take_repaint()) {
     // Back from Ctrl-Z the terminal has its own colours again.
     if (caps_.vga_palette) writer_.write(vga_palette_sequence());
+    if (caps_.black_background) writer_.write(background_black);
     measure();
     presenter_->invalidate();
     graphics_shown_ = false;

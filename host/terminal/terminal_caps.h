@@ -23,6 +23,7 @@ struct TerminalCaps {
   PixelMode pixels = PixelMode::none;
   bool kitty_frame_edits = false;  // kitty images take a changed rectangle (kitty itself)
   bool vga_palette = false;        // the terminal's 16 colours are the VGA's while it runs
+  bool black_background = false;   // its default background is black while it runs (OSC 11)
   int cell_width = 0;              // pixels of one cell; 0 when unknown
   int cell_height = 0;
 };
