@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/video.h"
@@ -37,9 +38,17 @@ std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, i
   header.append(3, '\0');  // compression, filter, interlace
   append_chunk("IHDR", header, out);
 
+  // The palette up to the highest colour used: a small rectangle (a cursor) needs a few.
+  int colours = 1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* line =
+        framebuffer.data() + static_cast<std::size_t>(top + y) * stride + left;
+    for (int x = 0; x < width; ++x) colours = std::max(colours, (line[x] & 0x0F) + 1);
+  }
   std::string palette;
-  for (const std::uint32_t rgb : vga_palette)
-    for (int shift : {16, 8, 0}) palette += static_cast<char>(rgb >> shift & 0xFF);
+  for (int c = 0; c < colours; ++c)
+    for (int shift : {16, 8, 0})
+      palette += static_cast<char>(vga_palette[static_cast<std::size_t>(c)] >> shift & 0xFF);
   append_chunk("PLTE", palette, out);
 
   // Each row: filter type 0, then two pixels a byte, the left one in the high nibble.

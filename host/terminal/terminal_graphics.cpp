@@ -209,8 +209,24 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
     // Only the rectangle that changed, into the picture on screen.
     const int w = change.right - change.left + 1;
     const int h = change.bottom - change.top + 1;
-    append_kitty_edit(indexed_png(framebuffer, width_, change.left, change.top, w, h), kitty_image_,
-                      change.left, change.top, out);
+    const std::string png = indexed_png(framebuffer, width_, change.left, change.top, w, h);
+    const std::size_t rgb_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    if (rgb_bytes + 8 >= png.size()) {
+      append_kitty_edit(png, kitty_image_, change.left, change.top, out);
+      return;
+    }
+    // A few pixels (a blinking cursor) as they are: shorter than a PNG's chunks.
+    std::string rgb;
+    rgb.reserve(rgb_bytes);
+    for (int y = change.top; y <= change.bottom; ++y) {
+      const std::uint8_t* line =
+          framebuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+      for (int x = change.left; x <= change.right; ++x) {
+        const std::uint32_t c = vga_palette[line[x] & 0x0F];
+        for (int shift : {16, 8, 0}) rgb += static_cast<char>(c >> shift & 0xFF);
+      }
+    }
+    append_kitty_edit_rgb(rgb, w, h, kitty_image_, change.left, change.top, out);
     return;
   }
   const std::string png = indexed_png(framebuffer, width_, 0, 0, width_, height_);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,11 @@ TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
     const Sixel img = decode_sixel(out);
     ASSERT_EQ(img.width, 640);
     ASSERT_EQ(img.height, 480);
-    for (int c = 0; c < 16; ++c) {
+    // The registers of the colours used, and only those, each the VGA's colour.
+    EXPECT_EQ(img.at(0, 0), 2);
+    std::set<int> used(fb.begin(), fb.end());
+    EXPECT_EQ(img.registers.size(), used.size());
+    for (const int c : used) {
       const std::uint32_t want = pc::vga_palette[static_cast<std::size_t>(c)];
       const std::uint32_t got = img.registers.at(c);
       for (int shift : {16, 8, 0})
@@ -269,4 +274,27 @@ TEST(Graphics, APictureStaysBoundedWhateverCellSizeTheTerminalReports) {
     EXPECT_LE(img.height, 4 * 480) << px;
     EXPECT_GT(img.width, 0) << px;
   }
+}
+
+TEST(Graphics, AKittyEditOfAFewPixelsSendsThemAsTheyAre) {
+  pc::TerminalCaps caps;
+  caps.pixels = pc::PixelMode::kitty;
+  caps.kitty_frame_edits = true;
+  caps.cell_width = 8;
+  caps.cell_height = 16;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 80, 31, true, out);
+  out.clear();
+  fb[10 * 640 + 20] = 14;
+  fb[11 * 640 + 20] = 14;
+  encoder.frame(fb, 80, 31, false, out);
+  const std::vector<std::string> keys = kitty_commands(out);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(has_key(keys[0], "f=24") && has_key(keys[0], "s=1") && has_key(keys[0], "v=2") &&
+              has_key(keys[0], "x=20") && has_key(keys[0], "y=10"))
+      << keys[0];
+  // Two pixels of FFFF55: six bytes, eight in base64.
+  EXPECT_NE(out.find(";//9V//9V\x1B\\"), std::string::npos) << out;
 }
