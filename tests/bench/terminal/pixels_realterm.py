@@ -4,8 +4,8 @@ the text screen as text and in the VGA's pixels (--pixels), and the bytes a seco
 while the list waits. Each terminal (kitty, xterm as a VT340) is started on an Xvfb of its own
 by the real-terminal test's machinery; one missing is skipped.
 
-A phase ends when the output goes quiet (under 1500 bytes in 400 ms: the list and the pause
-bar wait for a key). The times include the terminal's own drawing, as a user sees them.
+A phase ends when the output goes quiet (under 1500 bytes in 400 ms after the wipe, 5000 after
+the drawing, where the pause bar's letter moves while it waits for a key). The times include the terminal's own drawing, as a user sees them.
 
 Usage: pixels_realterm.py VIEWER ART_FILE [RUNS]
 """
@@ -19,12 +19,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "realterm"))
 import realterm_e2e as rt  # noqa: E402
 
-QUIET = 1500  # bytes in 400 ms
 
 
-def quiet_after(t, start, timeout=30.0):
+def quiet_after(t, start, quiet=1500, timeout=30.0):
     """When the output went quiet after `start`: the beginning of the first 400 ms in which
-    less than QUIET bytes came (a blinking cursor or bar still sends a little)."""
+    less than `quiet` bytes came (a blinking cursor, the pause bar's moving letter still send
+    a little)."""
     samples = []
     while time.monotonic() - start < timeout:
         time.sleep(0.02)
@@ -32,7 +32,7 @@ def quiet_after(t, start, timeout=30.0):
         samples.append((now, t.output_size()))
         while samples and now - samples[0][0] > 0.4:
             samples.pop(0)
-        if now - start > 0.5 and samples[-1][1] - samples[0][1] < QUIET:
+        if now - start > 0.5 and samples[-1][1] - samples[0][1] < quiet:
             return samples[0][0] - start
     return float("nan")
 
@@ -51,7 +51,7 @@ def run(display, kind, viewer, folder, pixels):
         idle = (t.output_size() - size0) / (time.monotonic() - time0)
         t.keys("Return")
         pressed = time.monotonic()
-        drawn = quiet_after(t, pressed)
+        drawn = quiet_after(t, pressed, quiet=5000)
         t.keys("Escape")
         time.sleep(1)
         t.keys("Escape")
