@@ -182,7 +182,6 @@ void TerminalHost::service(std::chrono::nanoseconds t) {
     presenter_->invalidate();
     graphics_shown_ = false;
     resize_asked_for_ = 0;
-    notice_for_ = 0;
   }
   read_input(t);
   present(t, false);
@@ -351,7 +350,6 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
   if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
   graphics_shown_ = text_pixels_shown_ = true;
   graphics_generation_ = ~0ull;
-  notice_for_ = 0;
   presenter_->invalidate();
 }
 
@@ -363,17 +361,9 @@ void TerminalHost::present_text(std::chrono::nanoseconds t) {
     graphics_shown_ = text_pixels_shown_ = false;
   }
   const int need = v.rows();
-  if (columns_ < text_columns) {
-    show_notice(need);
-    return;
-  }
-  if (notice_for_ != 0) {
-    notice_for_ = 0;
-    presenter_->invalidate();
-  }
-  // Fewer rows than the screen's: the terminal is asked once to grow (xterm and its kin do),
-  // and meanwhile shows a view of the rows that matter.
-  if (rows_ < need) ask_resize(need);
+  // Fewer rows or columns than the screen's: the terminal is asked once to grow (xterm and
+  // its kin do), and meanwhile shows a view of the part that matters.
+  if (rows_ < need || columns_ < text_columns) ask_resize(need);
   const std::uint8_t page = v.active_page();
   const CursorShape shape = v.cursor_shape();
   const CursorPos pos = v.cursor(page);
@@ -386,13 +376,16 @@ void TerminalHost::present_text(std::chrono::nanoseconds t) {
   cursor.column = pos.column;
   const bool blink_visible = vga::blink_shown(vga::frame_at(t));
   const std::uint8_t* cells = v.page(page);
-  view_.update(cells, need, rows_, cursor.visible ? std::optional<int>(pos.row) : std::nullopt);
+  view_.update(
+      cells, need, rows_, columns_,
+      cursor.visible ? std::optional<ScreenView::Cursor>({pos.row, pos.column}) : std::nullopt);
   if (view_.whole()) {
     presenter_->frame(cells, need, blink_visible, cursor, frame_);
     return;
   }
   cursor.row = view_.terminal_row(pos.row);
-  if (cursor.row < 0) cursor.visible = false;
+  cursor.column = view_.terminal_column(pos.column);
+  if (cursor.row < 0 || cursor.column < 0) cursor.visible = false;
   presenter_->frame(view_.cells(), view_.rows(), blink_visible, cursor, frame_);
 }
 
@@ -402,39 +395,6 @@ void TerminalHost::ask_resize(int rows_needed) {
   frame_ += "\x1B[8;" + std::to_string(rows_needed) + ";" +
             std::to_string(std::max(columns_, text_columns)) + "t";
   resize_asked_for_ = rows_needed;
-}
-
-void TerminalHost::show_notice(int rows_needed) {
-  if (notice_for_ == rows_needed) return;
-  ask_resize(rows_needed);
-  const std::string times = config_.charset == Charset::utf8 ? "\u00D7" : "x";
-  const std::string lines[] = {
-      "This screen needs a terminal of 80 " + times + " " + std::to_string(rows_needed) + ";",
-      "this one is " + std::to_string(columns_) + " " + times + " " + std::to_string(rows_) + ".",
-      "Please make the window larger.",
-  };
-  // Grey on the VGA's black, the whole window.
-  Pen pen;
-  const ColorCodes colors(caps_.colors);
-  frame_ += "\x1B[0m\x1B[?25l";
-  colors.select(7, 0, pen, frame_);
-  frame_ += "\x1B[2J";
-  for (int r = 0; r < rows_; ++r) {
-    frame_ += "\x1B[" + std::to_string(r + 1) + "H";
-    frame_.append(static_cast<std::size_t>(columns_), ' ');
-  }
-  for (int i = 0; i < 3 && i < rows_; ++i) {
-    frame_ += "\x1B[" + std::to_string(i + 1) + "H";
-    // Cut to the width, counting characters, not bytes.
-    int shown = 0;
-    for (const char c : lines[i]) {
-      const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      if (starts_char && ++shown > columns_) break;
-      frame_ += c;
-    }
-  }
-  notice_for_ = rows_needed;
-  presenter_->invalidate();
 }
 
 void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
@@ -452,7 +412,6 @@ void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
   last_graphics_ = t;
   graphics_shown_ = true;
   text_pixels_shown_ = false;
-  notice_for_ = 0;
   presenter_->invalidate();
 }
 

@@ -79,7 +79,6 @@ class TerminalHost : public ServedHost {
   void present_text(std::chrono::nanoseconds t);
   void present_text_pixels(std::chrono::nanoseconds t, bool forced);
   void present_graphics(std::chrono::nanoseconds t, bool forced);
-  void show_notice(int rows_needed);
   void ask_resize(int rows_needed);
   // The blink phase of the text screen in pixels at `t` (vga::blink_phase).
   std::uint64_t pixel_phase(std::chrono::nanoseconds t) const;
@@ -109,7 +108,6 @@ class TerminalHost : public ServedHost {
   std::uint64_t graphics_generation_ = ~0ull;
   bool graphics_shown_ = false;     // the encoder's picture is on screen
   bool text_pixels_shown_ = false;  // ... and it is the text screen
-  int notice_for_ = 0;              // rows the notice on screen asks for; 0 when none
   int resize_asked_for_ = 0;        // rows asked of the terminal once
   ScreenView view_;                 // the text screen in a terminal of fewer rows
   // The text screen in pixels: what was drawn last, and the rasterizer's picture.

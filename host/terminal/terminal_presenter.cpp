@@ -220,6 +220,7 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
     if (ch == 0x00) ch = 0x20;
     const Look look = static_cast<Look>(ch << 8 | (attr & 0x7F));
     if (look == shown_[static_cast<std::size_t>(i)]) continue;
+    if (i % text_columns >= terminal_columns_) continue;  // right of a narrow terminal
     move_to(i / text_columns, i % text_columns, out);
     put(look, out);
     shown_[static_cast<std::size_t>(i)] = look;

@@ -7,13 +7,15 @@ namespace pc {
 
 namespace {
 
-constexpr int columns = 80;
-constexpr std::size_t row_bytes = 2 * columns;
+constexpr int screen_columns = 80;
+constexpr std::size_t row_bytes = 2 * screen_columns;
 
 }  // namespace
 
 void ScreenView::update(const std::uint8_t* cells, int rows, int terminal_rows,
-                        std::optional<int> cursor_row) {
+                        int terminal_columns, std::optional<Cursor> cursor_at) {
+  const std::optional<int> cursor_row =
+      cursor_at ? std::optional<int>(cursor_at->row) : std::nullopt;
   const std::size_t bytes = static_cast<std::size_t>(rows) * row_bytes;
   // The rows written since the last update.
   int first_written = -1, last_written = -1;
@@ -29,9 +31,30 @@ void ScreenView::update(const std::uint8_t* cells, int rows, int terminal_rows,
   previous_.assign(cells, cells + bytes);
   rows_ = rows;
   view_rows_ = std::max(1, terminal_rows);
-  whole_ = view_rows_ >= rows;
+  view_columns_ = std::clamp(terminal_columns, 1, screen_columns);
+  // The columns: the cursor's kept in sight, the view moving no further than that.
+  if (view_columns_ == screen_columns) {
+    column_offset_ = 0;
+  } else if (cursor_at) {
+    const int c = std::clamp(cursor_at->column, 0, screen_columns - 1);
+    if (c < column_offset_) column_offset_ = c;
+    if (c > column_offset_ + view_columns_ - 1) column_offset_ = c - view_columns_ + 1;
+  }
+  column_offset_ = std::clamp(column_offset_, 0, screen_columns - view_columns_);
+  whole_ = view_rows_ >= rows && view_columns_ == screen_columns;
   if (whole_) {
     offset_ = 0;
+    return;
+  }
+  if (view_rows_ >= rows) {  // every row, moved sideways
+    offset_ = 0;
+    pinned_ = false;
+    scrolled_ = rows;
+    view_rows_ = rows;
+    view_.assign(static_cast<std::size_t>(rows) * row_bytes, 0);
+    for (int i = 0; i < rows; ++i)
+      std::memcpy(view_.data() + i * row_bytes, cells + i * row_bytes + 2 * column_offset_,
+                  2 * static_cast<std::size_t>(view_columns_));
     return;
   }
 
@@ -70,18 +93,26 @@ void ScreenView::update(const std::uint8_t* cells, int rows, int terminal_rows,
   }
   offset_ = std::clamp(offset_, 0, most);
 
-  view_.resize(static_cast<std::size_t>(view_rows_) * row_bytes);
+  view_.assign(static_cast<std::size_t>(view_rows_) * row_bytes, 0);
+  const std::size_t shown = 2 * static_cast<std::size_t>(view_columns_);
   for (int i = 0; i < scrolled_; ++i)
-    std::memcpy(view_.data() + i * row_bytes, cells + (offset_ + i) * row_bytes, row_bytes);
+    std::memcpy(view_.data() + i * row_bytes,
+                cells + (offset_ + i) * row_bytes + 2 * column_offset_, shown);
   if (pinned_)
-    std::memcpy(view_.data() + scrolled_ * row_bytes, cells + (rows - 1) * row_bytes, row_bytes);
+    std::memcpy(view_.data() + scrolled_ * row_bytes,
+                cells + (rows - 1) * row_bytes + 2 * column_offset_, shown);
   auto mark = [&](int view_row, std::uint8_t glyph) {
-    std::uint8_t* cell = view_.data() + view_row * row_bytes + 2 * (columns - 1);
+    std::uint8_t* cell = view_.data() + view_row * row_bytes + 2 * (view_columns_ - 1);
     cell[0] = glyph;
     cell[1] = mark_attribute;
   };
   if (offset_ > 0) mark(0, mark_above);
   if (offset_ < most) mark(scrolled_ - 1, mark_below);
+}
+
+int ScreenView::terminal_column(int column) const {
+  const int c = column - column_offset_;
+  return c >= 0 && c < view_columns_ ? c : -1;
 }
 
 int ScreenView::terminal_row(int row) const {

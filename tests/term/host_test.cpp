@@ -429,6 +429,33 @@ TEST(TerminalHost, ShowsTheFiftyRowScreenInTwentyFourRowsByItsCursor) {
   host.finish(0);
 }
 
+TEST(TerminalHost, InANarrowTerminalShowsTheColumnsByTheCursor) {
+  PtyTerminal term(25, 60);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(2, 70, 'C', 0x0E);
+  put(2, 0, 'L', 0x0E);
+  pc::machine().video.set_cursor(0, {70, 2});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(2, 59), U'C') << "columns 11..70 in view";
+    EXPECT_EQ(vt.cursor().col, 59);
+    EXPECT_EQ(vt.glyph(2, 0), U' ');
+    EXPECT_EQ(vt.glyph(3, 0), U' ') << "nothing wrapped";
+    return 0;
+  });
+  pc::machine().video.set_cursor(0, {0, 2});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(2, 0), U'L');
+    EXPECT_EQ(vt.cursor().col, 0);
+    return 0;
+  });
+  host.finish(0);
+}
+
 TEST(TerminalHost, PaintsTheWindowOutsideTheScreenBlackAndTheShellGetsItsOwnBack) {
   PtyTerminal term(30, 100);
   {

@@ -229,13 +229,14 @@ class TerminalHostInTmux(unittest.TestCase):
         self.assertEqual(p.status(), 0)
         self.assertNotIn("TERMINAL HOST", p.screen())
 
-    def test_a_narrow_window_shows_the_size_needed_until_it_grows(self):
+    def test_a_narrow_window_shows_the_columns_by_the_cursor_until_it_grows(self):
         p = self.pane(70, 25)
-        p.wait_for("the notice", lambda: "needs a terminal of 80 × 25" in p.screen())
-        self.assertNotIn("TERMINAL HOST", p.screen())
+        self.started(p)
+        rows = p.rows()
+        self.assertTrue(rows[24].startswith("BOTTOM"))
+        self.assertEqual(p.show("#{cursor_x},#{cursor_y}"), "10,5")
         p.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
         self.started(p)
-        self.assertNotIn("needs a terminal", p.screen())
 
     def test_an_80_by_24_window_shows_the_rows_that_matter_and_the_bottom_row(self):
         p = self.pane(80, 24)
