@@ -180,8 +180,10 @@ void TerminalHost::service(std::chrono::nanoseconds t) {
     if (caps_.black_background) writer_.write(background_black);
     measure();
     presenter_->invalidate();
-    graphics_shown_ = false;
-    resize_asked_for_ = 0;
+    // The picture goes with the size it was placed for; the next frame paints all anew.
+    if (caps_.pixels == PixelMode::kitty && shown_ != Shown::cells && shown_ != Shown::unknown)
+      writer_.write("\x1B_Ga=d,d=A\x1B\\");
+    shown_ = Shown::unknown;
   }
   read_input(t);
   present(t, false);
@@ -265,11 +267,12 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
   }
   const Video& v = machine_->video;
   if (held_back_)
-    consider(last_present_ +
-             (v.text_mode() && text_pixels_shown_ ? text_pixel_frame_interval : frame_interval));
+    consider(last_present_ + (v.text_mode() && shown_ == Shown::text_pixels
+                                  ? text_pixel_frame_interval
+                                  : frame_interval));
   if (v.text_mode()) {
     // One blink clock, the VGA's: the rasterizer's phases, for text in cells and in pixels.
-    if (text_pixels_shown_ ? pixel_phase(t) != 0 : presenter_->blinking())
+    if (shown_ == Shown::text_pixels ? pixel_phase(t) != 0 : presenter_->blinking())
       consider(vga::next_blink_step(t));
   } else if (v.framebuffer_generation() != graphics_generation_) {
     consider(last_graphics_ + (graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval));
@@ -332,7 +335,7 @@ std::uint64_t TerminalHost::pixel_phase(std::chrono::nanoseconds t) const {
 
 void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) {
   const Video& v = machine_->video;
-  const bool border = !graphics_shown_ || !text_pixels_shown_;
+  const bool border = shown_ != Shown::text_pixels;
   const std::uint64_t phase = pixel_phase(t);
   if (!border && !pixels_snapshot_.differs(v, phase)) return;
   if (!forced && !border && t - last_present_ < text_pixel_frame_interval) {
@@ -348,17 +351,18 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
   graphics_->picture(raster_.pixels, raster_.width, raster_.height, shape.width, shape.height,
                      columns_, rows_, border, frame_);
   if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
-  graphics_shown_ = text_pixels_shown_ = true;
+  shown_ = Shown::text_pixels;
   graphics_generation_ = ~0ull;
   presenter_->invalidate();
 }
 
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
   Video& v = machine_->video;
-  if (graphics_shown_) {
-    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d,d=A\x1B\\";
+  if (shown_ != Shown::cells) {
+    if (shown_ != Shown::unknown && caps_.pixels == PixelMode::kitty)
+      frame_ += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
     presenter_->invalidate();
-    graphics_shown_ = text_pixels_shown_ = false;
+    shown_ = Shown::cells;
   }
   const int need = v.rows();
   // Fewer rows or columns than the screen's: the terminal is asked once to grow (xterm and
@@ -400,7 +404,7 @@ void TerminalHost::ask_resize(int rows_needed) {
 void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
   const Video& v = machine_->video;
   const std::uint64_t generation = v.framebuffer_generation();
-  const bool border = !graphics_shown_ || text_pixels_shown_;
+  const bool border = shown_ != Shown::graphics;
   if (!border && generation == graphics_generation_) return;
   const auto interval = graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval;
   if (!forced && !border && t - last_graphics_ < interval) return;
@@ -410,8 +414,7 @@ void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
   if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
   graphics_generation_ = generation;
   last_graphics_ = t;
-  graphics_shown_ = true;
-  text_pixels_shown_ = false;
+  shown_ = Shown::graphics;
   presenter_->invalidate();
 }
 

@@ -106,10 +106,12 @@ class TerminalHost : public ServedHost {
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   std::chrono::nanoseconds last_graphics_{-std::chrono::hours(1)};
   std::uint64_t graphics_generation_ = ~0ull;
-  bool graphics_shown_ = false;     // the encoder's picture is on screen
-  bool text_pixels_shown_ = false;  // ... and it is the text screen
-  int resize_asked_for_ = 0;        // rows asked of the terminal once
-  ScreenView view_;                 // the text screen in a terminal of fewer rows
+  // What the terminal shows: the text as cells, or the encoder's picture of the graphics
+  // screen or of the text; unknown after a resize or a return from Ctrl-Z.
+  enum class Shown { unknown, cells, graphics, text_pixels };
+  Shown shown_ = Shown::unknown;
+  int resize_asked_for_ = 0;  // rows asked of the terminal once
+  ScreenView view_;           // the text screen in a terminal of fewer rows or columns
   // The text screen in pixels: what was drawn last, and the rasterizer's picture.
   DisplaySnapshot pixels_snapshot_;
   vga::Frame raster_;
