@@ -40,6 +40,9 @@ constexpr std::chrono::nanoseconds late_cursor_report = 10s;
 // is the VGA's black too. Sent to the terminals that answer for their colours (OSC 4).
 constexpr std::string_view background_black = "\x1B]11;rgb:00/00/00\x1B\\";
 constexpr std::string_view background_reset = "\x1B]111\x1B\\";
+// How long after the last large edit of a kitty picture it is sent whole (see
+// GraphicsEncoder::renew).
+constexpr std::chrono::nanoseconds kitty_settle = 300ms;
 // The text screen in pixels: the VGA's own 9-dot cells, shown 4:3.
 constexpr vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
 
@@ -274,6 +277,7 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
     // One blink clock, the VGA's: the rasterizer's phases, for text in cells and in pixels.
     if (shown_ == Shown::text_pixels ? pixel_phase(t) != 0 : presenter_->blinking())
       consider(vga::next_blink_step(t));
+    if (shown_ == Shown::text_pixels && renew_at_) consider(*renew_at_);
   } else if (v.framebuffer_generation() != graphics_generation_) {
     consider(last_graphics_ + (graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval));
   }
@@ -337,7 +341,8 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
   const Video& v = machine_->video;
   const bool border = shown_ != Shown::text_pixels;
   const std::uint64_t phase = pixel_phase(t);
-  if (!border && !pixels_snapshot_.differs(v, phase)) return;
+  const bool renew = renew_at_ && t >= *renew_at_;
+  if (!border && !renew && !pixels_snapshot_.differs(v, phase)) return;
   if (!forced && !border && t - last_present_ < text_pixel_frame_interval) {
     held_back_ = true;
     return;
@@ -348,8 +353,15 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
   const vga::Size shape = vga::display_size(raster_.width, raster_.height, true);
   if (caps_.synchronized_update) frame_ += "\x1B[?2026h";
   if (border) frame_ += "\x1B[?25l";
+  if (renew) {
+    graphics_->renew();
+    renew_at_.reset();
+  }
+  const std::uint64_t large_edits = graphics_->large_edits();
   graphics_->picture(raster_.pixels, raster_.width, raster_.height, shape.width, shape.height,
                      columns_, rows_, border, frame_);
+  // A burst of edits is followed by the whole picture once it has settled (see renew()).
+  if (graphics_->large_edits() != large_edits) renew_at_ = t + kitty_settle;
   if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
   shown_ = Shown::text_pixels;
   graphics_generation_ = ~0ull;

@@ -115,6 +115,7 @@ class TerminalHost : public ServedHost {
   // The text screen in pixels: what was drawn last, and the rasterizer's picture.
   DisplaySnapshot pixels_snapshot_;
   vga::Frame raster_;
+  std::optional<std::chrono::nanoseconds> renew_at_;  // when the picture is sent anew
   bool final_frame_ = false;  // the frame at exit, written whatever the terminal's state
   std::string frame_;
   std::vector<std::uint16_t> decoded_;

@@ -171,7 +171,8 @@ void GraphicsEncoder::picture(std::span<const std::uint8_t> framebuffer, int wid
   const bool moved = !(p == placement_) || reshaped;
   if (moved) canvas_made_ = false;
   placement_ = p;
-  const bool whole = repaint_border || moved;
+  const bool whole = repaint_border || moved || renew_;
+  renew_ = false;
   const Change change = changed(framebuffer, whole);
   if (change.empty()) return;
 
@@ -209,6 +210,7 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
     // Only the rectangle that changed, into the picture on screen.
     const int w = change.right - change.left + 1;
     const int h = change.bottom - change.top + 1;
+    if (w * h > 4 * caps_.cell_width * caps_.cell_height) ++large_edits_;
     const std::string png = indexed_png(framebuffer, width_, change.left, change.top, w, h);
     const std::size_t rgb_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
     if (rgb_bytes + 8 >= png.size()) {

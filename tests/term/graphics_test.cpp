@@ -298,3 +298,28 @@ TEST(Graphics, AKittyEditOfAFewPixelsSendsThemAsTheyAre) {
   // Two pixels of FFFF55: six bytes, eight in base64.
   EXPECT_NE(out.find(";//9V//9V\x1B\\"), std::string::npos) << out;
 }
+
+TEST(Graphics, AKittyPictureRenewedIsSentWholeAsANewImage) {
+  pc::TerminalCaps caps;
+  caps.pixels = pc::PixelMode::kitty;
+  caps.kitty_frame_edits = true;
+  caps.cell_width = 8;
+  caps.cell_height = 16;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 80, 31, true, out);
+  std::fill(fb.begin(), fb.begin() + 640 * 100, std::uint8_t{9});
+  out.clear();
+  encoder.frame(fb, 80, 31, false, out);
+  EXPECT_EQ(encoder.large_edits(), 1u);
+  ASSERT_EQ(kitty_commands(out).size(), 1u);
+  EXPECT_TRUE(has_key(kitty_commands(out)[0], "a=f"));
+  encoder.renew();
+  out.clear();
+  encoder.frame(fb, 80, 31, false, out);
+  const std::vector<std::string> keys = kitty_commands(out);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_TRUE(has_key(keys[0], "a=T")) << keys[0];
+  EXPECT_TRUE(has_key(keys.back(), "a=d")) << "the old image goes after the new one";
+}
