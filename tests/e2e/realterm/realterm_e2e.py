@@ -99,7 +99,7 @@ class Terminal:
     """A terminal window running inside.py, which records the program's output and asks the
     terminal's colours before and after it."""
 
-    def __init__(self, display, kind, program, cwd=None, geometry="100x40", options=()):
+    def __init__(self, display, kind, program, cwd=None, geometry=None, options=()):
         self.dir = tempfile.mkdtemp(prefix="zulk-realterm-")
         self.display = display
         env = {k: v for k, v in os.environ.items()
@@ -108,8 +108,10 @@ class Terminal:
         command = ["python3", INSIDE, self.dir] + program
         if kind == "kitty":
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
-            argv = ["kitty", "--config", "NONE", "-o", "initial_window_width=800", "-o",
-                    "initial_window_height=600", "-o", "remember_window_size=no"] + command
+            width, height = ("%sc" % n for n in geometry.split("x")) if geometry else \
+                ("800", "600")
+            argv = ["kitty", "--config", "NONE", "-o", "initial_window_width=" + width, "-o",
+                    "initial_window_height=" + height, "-o", "remember_window_size=no"] + command
         elif kind == "konsole":
             env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
             os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
@@ -117,13 +119,15 @@ class Terminal:
             argv = ["konsole", "--separate", "--nofork", "-p", "TerminalColumns=100", "-p",
                     "TerminalRows=40", "-e"] + command
         elif kind == "xterm-vt340":
-            argv = ["xterm", "-ti", "vt340", "-geometry", geometry, "-xrm",
+            argv = ["xterm", "-ti", "vt340", "-geometry", geometry or "100x40", "-xrm",
                     "XTerm*numColorRegisters: 256"] + list(options) + ["-e"] + command
         elif kind == "xterm-16":
-            argv = ["xterm", "-geometry", geometry, "-xrm", "XTerm*directColor: false"] + \
+            argv = ["xterm", "-geometry", geometry or "100x40", "-xrm",
+                    "XTerm*directColor: false"] + \
                 list(options) + ["-e"] + command
         elif kind == "xterm":
-            argv = ["xterm", "-geometry", geometry] + list(options) + ["-e"] + command
+            argv = ["xterm", "-geometry", geometry or "100x40"] + list(options) + ["-e"] + \
+                command
         else:
             raise ValueError(kind)
         self.kind = kind
@@ -396,19 +400,27 @@ class RealTerminals(unittest.TestCase):
         raise AssertionError("%s: %s never showed" % (t.kind, what))
 
     def test_viewer_at_80x24_in_xterm_as_vt340_in_the_vgas_pixels(self):
+        self.check_viewer_at_80x24_in_pixels("xterm-vt340", b"\x1bP0;1q")
+
+    def test_viewer_at_80x24_in_kitty_in_the_vgas_pixels(self):
+        self.check_viewer_at_80x24_in_pixels("kitty", b"\x1b_Ga=T,")
+
+    def check_viewer_at_80x24_in_pixels(self, kind, pixels):
         # Too few rows for the text, so the text screen is shown in pixels, by itself; the
         # drawn file is compared with the rasterizer's picture of it (ansishot's).
         art = b"".join(b"\x1b[%d;%dm" % (bright, 30 + c) + b"\xdb" * 10
                        for bright in (0, 1) for c in range(1, 8)) + b"\x1b[0m\r\n"
         folder = self.one_file_folder("BARS.ANS", art * 4)
         self.addCleanup(shutil.rmtree, folder, True)
-        t = self.terminal("xterm-vt340", [VIEWER], cwd=folder, geometry="80x24")
-        title = self.wait_for(t, "title", lambda p: p.count(VGA[9]) > 500)  # the blue logo
-        self.assertIn(b"\x1bP0;1q", t.output(), "sixels")
+        t = self.terminal(kind, [VIEWER], cwd=folder, geometry="80x24")
+        self.wait_for(t, "title", lambda p: p.count(VGA[9]) > 500)  # the blue logo
+        self.assertIn(pixels, t.output(), "pixels")
         self.assertNotIn(b"needs a terminal", t.output())
         time.sleep(3)  # the title's wipe
         t.keys("Return")
         drawn = self.wait_for(t, "drawn", lambda p: p.count(VGA[14]) > 200)
+        time.sleep(1)  # the picture settled
+        drawn = Picture(t.shot("settled"))
         ansishot = os.path.join(os.path.dirname(VIEWER), "ansishot")
         if os.path.exists(ansishot):
             ref = t.path("reference.png")
@@ -426,7 +438,6 @@ class RealTerminals(unittest.TestCase):
         t.keys("Escape")
         self.assertEqual(t.status(), 0)
         self.assertIn(b"thanks for watching", t.output(), "the closing screen printed")
-        del title
 
     def test_appgen_form_at_80x24_in_plain_xterm_by_keys(self):
         folder = tempfile.mkdtemp(prefix="zulk-realterm-out-")
