@@ -42,7 +42,7 @@ constexpr std::string_view background_black = "\x1B]11;rgb:00/00/00\x1B\\";
 constexpr std::string_view background_reset = "\x1B]111\x1B\\";
 // How long after the last large edit of a kitty picture it is sent whole (see
 // GraphicsEncoder::renew).
-constexpr std::chrono::nanoseconds kitty_settle = 300ms;
+constexpr std::chrono::nanoseconds kitty_settle = 150ms;
 // The text screen in pixels: the VGA's own 9-dot cells, shown 4:3.
 constexpr vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
 
