@@ -1,6 +1,5 @@
 #include "host/terminal/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
