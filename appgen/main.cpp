@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
       "Standard input not a terminal is the keyboard: a key to end the title, then the eleven\n"
       "answers and the file name a line each, and y if that file exists.");
   command_line.flag("window", "show the PC's screen in a window of its own", options.window);
+  command_line.flag("pixels", "text in the VGA's pixels where the terminal shows pixels",
+                    options.pixels);
   command_line.section("keys",
                        "  the title and the advertisement end on any key\n"
                        "  in the form:  type an answer, Backspace takes back a character,\n"

@@ -129,6 +129,7 @@ int boot(const std::function<void()>& program, const char* program_name, BootOpt
     config.input_fd = keyboard_redirected ? tty.fd() : STDIN_FILENO;
     if (keyboard_redirected) config.redirected_fd = STDIN_FILENO;
     config.keep_last_screen = options.keep_last_screen;
+    config.pixels = options.pixels;
     if (config.output_fd >= 0 && ::isatty(config.output_fd)) {
       TerminalHost host(config);
       if (host.ok()) return run(entry, host, program_name);

@@ -16,6 +16,8 @@ struct BootOptions {
   // Keys in the BIOS keyboard queue when the program starts, before any the host brings: what
   // a user who typed ahead, or a key-stuffer run before the program, would have put there.
   std::vector<std::uint16_t> typed_ahead;
+  // The text screen in the VGA's pixels where the terminal shows pixels (--pixels).
+  bool pixels = false;
 };
 
 // Runs `entry` on the host that fits how the process was started and returns the exit status

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
       "files listed as a read-only folder, never unpacked to disk) or an .ANS file (shown first,\n"
       "then its folder's list with the bar on it).");
   command_line.flag("window", "show the PC's screen in a window of its own", options.window);
+  command_line.flag("pixels", "text in the VGA's pixels where the terminal shows pixels",
+                    options.pixels);
   command_line.operand("PLACE", "the folder, pack or file to start in (the current folder)", place);
   command_line.section(
       "keys",

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/png/png_chunks.h"
@@ -14,7 +15,17 @@ std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, i
   png::append_chunk(
       out, "IHDR",
       png::indexed_header(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
-  png::append_chunk(out, "PLTE", png::vga_palette_data());
+  // The palette up to the highest colour used: a small rectangle (a cursor) needs a few.
+  int colours = 1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* line =
+        framebuffer.data() + static_cast<std::size_t>(top + y) * stride + left;
+    for (int x = 0; x < width; ++x) colours = std::max(colours, (line[x] & 0x0F) + 1);
+  }
+  const auto palette = png::vga_palette_data();
+  png::append_chunk(
+      out, "PLTE",
+      std::span<const std::uint8_t>(palette).first(static_cast<std::size_t>(colours) * 3));
 
   // Each row: filter type 0, then two pixels a byte, the left one in the high nibble.
   const std::size_t row_bytes = 1 + (static_cast<std::size_t>(width) + 1) / 2;

@@ -1,6 +1,5 @@
 #include "host/terminal/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,18 +20,12 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::chrono::nanoseconds frame_interval = std::chrono::nanoseconds(1s) / 60;
-// A VGA blinks at 16 frames of its 70 Hz on and 16 off.
-constexpr std::chrono::nanoseconds blink_half_period = std::chrono::nanoseconds(16s) / 70;
 // Every graphics frame is encoded whole (13 ms of one core for 80 columns of symbols, 20 ms
 // as sixels), so the rates are kept to what shows the pulse moving without keeping a core busy.
 constexpr std::chrono::nanoseconds pixel_frame_interval = 100ms;
 constexpr std::chrono::nanoseconds symbol_frame_interval = std::chrono::nanoseconds(1s) / 15;
-// The terminal is looked at about this often while the program tests for keys.
-// How long a frame waits for the terminal to answer the status request after the one before
-// it; past that the host paints again (a terminal that stopped answering, or a frame larger
-// than the link carries in that time).
-constexpr std::chrono::nanoseconds status_timeout = 1s;
-constexpr std::string_view status_request = "\x1B[5n";
+// The text screen in pixels sends only the cells that changed, at most this often.
+constexpr std::chrono::nanoseconds text_pixel_frame_interval = std::chrono::nanoseconds(1s) / 30;
 // How long the end waits for the answers to status requests, so that none reaches the shell.
 constexpr std::chrono::nanoseconds status_drain = 500ms;
 // How long the last frame and the closing screen may take to reach a slow terminal, and how
@@ -43,6 +36,16 @@ constexpr std::chrono::nanoseconds signal_flush = 200ms;
 constexpr int max_reads_a_look = 64;
 // How long after the probe its cursor report may still come.
 constexpr std::chrono::nanoseconds late_cursor_report = 10s;
+// The terminal's default background black while the program runs (OSC 11), and its own again
+// after it (OSC 111): what no cell covers, such as the border xterm keeps around its cells,
+// is the VGA's black too. Sent to the terminals that answer for their colours (OSC 4).
+constexpr std::string_view background_black = "\x1B]11;rgb:00/00/00\x1B\\";
+constexpr std::string_view background_reset = "\x1B]111\x1B\\";
+// How long after the last large edit of a kitty picture it is sent whole (see
+// GraphicsEncoder::renew).
+constexpr std::chrono::nanoseconds kitty_settle = 150ms;
+// The text screen in pixels: the VGA's own 9-dot cells, shown 4:3.
+constexpr vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
 
 timespec to_timespec(std::chrono::nanoseconds d) {
   if (d < 0ns) d = 0ns;
@@ -52,21 +55,20 @@ timespec to_timespec(std::chrono::nanoseconds d) {
 
 }  // namespace
 
+// Frames are written without blocking, so that a terminal that reads slowly never holds the
+// program up (see TerminalWriter).
 TerminalHost::TerminalHost(TerminalConfig config)
-    : config_(std::move(config)), session_(config_.input_fd, config_.output_fd) {
+    : config_(std::move(config)),
+      session_(config_.input_fd, config_.output_fd),
+      writer_(config_.output_fd, [this] { return now(); }) {
   caps_ = caps_from_env(config_.env);
   if (config_.redirected_fd) redirected_.emplace(*config_.redirected_fd);
   if (!session_.ok()) return;
-  // Frames are written without blocking, so that a terminal that reads slowly never holds
-  // the program up; through a file of the host's own on the terminal, since the shell shares
-  // the one it was given and must get it back blocking, whatever happens.
-  own_output_.reset(::open(("/proc/self/fd/" + std::to_string(config_.output_fd)).c_str(),
-                           O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (own_output_.get() >= 0 && !::isatty(own_output_.get())) own_output_.reset(-1);
   keys_ = std::make_unique<KeyDecoder>(config_.env("TERM"));
   probe();
   measure();
   presenter_ = std::make_unique<Presenter>(caps_, columns_, config_.charset);
+  presenter_->set_terminal_size(columns_, rows_);
   graphics_ = std::make_unique<GraphicsEncoder>(caps_);
 }
 
@@ -77,15 +79,11 @@ std::string TerminalHost::give_back_bytes() const {
   if (caps_.pixels == PixelMode::kitty) out += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
   if (caps_.cursor_shape) out += "\x1B[0 q";
   if (caps_.vga_palette) out += palette_give_back_;
+  if (caps_.black_background) out += background_reset;
   out += "\x1B[?25h";
   // The Linux console has no alternate screen to leave: the shell gets a clear one instead.
   out += caps_.linux_console ? "\x1B[H\x1B[2J" : "\x1B[?1049l";
   return out;
-}
-
-void TerminalHost::OwnFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
 }
 
 TerminalHost::~TerminalHost() {
@@ -99,10 +97,10 @@ void TerminalHost::probe() {
       caps_.linux_console ? std::string_view("\x1B[?7h\x1B[?25l") : "\x1B[?1049h\x1B[?7h\x1B[?25l";
   const bool answers = config_.input_fd >= 0 && ::isatty(config_.input_fd);
   // The cursor is asked for on the normal screen, the rest on the alternate one.
-  if (answers) write_out(std::string(cursor_query));
+  if (answers) writer_.write(std::string(cursor_query));
   session_.enter(take, give_back_bytes());
   if (!answers) return;
-  write_out(probe_queries(caps_.linux_console));
+  writer_.write(probe_queries(caps_.linux_console));
   // The answers are read as all input is, by the key decoder's reply filter, which hands them
   // to the reader here; keys typed meanwhile wait in decoded_ for the keyboard.
   ProbeReader reader;
@@ -127,11 +125,12 @@ void TerminalHost::probe() {
   start_cursor_ = a.cursor;
   apply_answers(a, caps_);
   if (caps_.vga_palette) palette_give_back_ = palette_give_back(a);
+  caps_.black_background = a.palette && !caps_.linux_console;
   if (a.text_width_px > 0 && a.text_height_px > 0) {
     winsize ws{};
     if (::ioctl(config_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      caps_.cell_width = a.text_width_px / ws.ws_col;
-      caps_.cell_height = a.text_height_px / ws.ws_row;
+      caps_.cell_width = std::clamp(a.text_width_px / ws.ws_col, 0, most_cell_width);
+      caps_.cell_height = std::clamp(a.text_height_px / ws.ws_row, 0, most_cell_height);
     }
   }
   session_.set_give_back(give_back_bytes());
@@ -140,20 +139,22 @@ void TerminalHost::probe() {
   // in order, so none will once device attributes, asked last, have come).
   if (!a.cursor && !reader.done()) keys_->expect_cursor_report(now() + late_cursor_report);
   // A terminal that answers device attributes answers status requests too.
-  answers_status_ = reader.done();
-  if (caps_.vga_palette) write_out(vga_palette_sequence());
+  writer_.set_answers_status(reader.done());
+  if (caps_.vga_palette) writer_.write(vga_palette_sequence());
+  if (caps_.black_background) writer_.write(background_black);
 }
 
 void TerminalHost::measure() {
   winsize ws{};
   if (::ioctl(config_.output_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
-  columns_ = ws.ws_col;
-  rows_ = ws.ws_row;
+  // A size beyond what a screen shows is taken as the largest that one does.
+  columns_ = std::min<int>(ws.ws_col, most_terminal_columns);
+  rows_ = std::min<int>(ws.ws_row, most_terminal_rows);
   if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-    caps_.cell_width = ws.ws_xpixel / ws.ws_col;
-    caps_.cell_height = ws.ws_ypixel / ws.ws_row;
+    caps_.cell_width = std::min(ws.ws_xpixel / ws.ws_col, most_cell_width);
+    caps_.cell_height = std::min(ws.ws_ypixel / ws.ws_row, most_cell_height);
   }
-  if (presenter_) presenter_->set_terminal_columns(columns_);
+  if (presenter_) presenter_->set_terminal_size(columns_, rows_);
 }
 
 void TerminalHost::started(Machine& machine) {
@@ -176,18 +177,21 @@ void TerminalHost::poll_input() {
 
 void TerminalHost::service(std::chrono::nanoseconds t) {
   pacer_.looked(t);
-  if (!unsent_.empty()) flush_unsent();
+  if (writer_.pending()) writer_.flush();
   if (const int sig = TerminalSession::ending_signal()) {
     ended_by_signal_ = true;
     throw ProgramExit{128 + sig};
   }
   if (TerminalSession::take_repaint()) {
     // Back from Ctrl-Z the terminal has its own colours again.
-    if (caps_.vga_palette) write_out(vga_palette_sequence());
+    if (caps_.vga_palette) writer_.write(vga_palette_sequence());
+    if (caps_.black_background) writer_.write(background_black);
     measure();
     presenter_->invalidate();
-    graphics_shown_ = false;
-    notice_for_ = 0;
+    // The picture goes with the size it was placed for; the next frame paints all anew.
+    if (caps_.pixels == PixelMode::kitty && shown_ != Shown::cells && shown_ != Shown::unknown)
+      writer_.write("\x1B_Ga=d,d=A\x1B\\");
+    shown_ = Shown::unknown;
   }
   read_input(t);
   present(t, false);
@@ -216,7 +220,7 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
         if (got <= 0) {
           // The terminal hung up.
-          output_dead_ = true;
+          writer_.set_dead();
           ended_by_signal_ = true;
           throw ProgramExit{128 + SIGHUP};
         }
@@ -234,10 +238,7 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
   if (redirected_live) redirected_->poll(machine_->keyboard);
   keys_->expire(t, redirected_ ? dropped_ : decoded_);
   dropped_.clear();
-  if (const int answers = keys_->take_status_replies(); answers > 0) {
-    status_unanswered_ = std::max(0, status_unanswered_ - answers);
-    answers_status_ = status_answered_ = true;
-  }
+  writer_.answered(keys_->take_status_replies());
   type_decoded();
 }
 
@@ -260,7 +261,7 @@ void TerminalHost::sleep(std::optional<std::chrono::nanoseconds> until) {
   int n = 0;
   if (config_.input_fd >= 0) fds[n++] = {config_.input_fd, POLLIN, 0};
   if (redirected_ && !redirected_->ended()) fds[n++] = {*config_.redirected_fd, POLLIN, 0};
-  if (!unsent_.empty()) fds[n++] = {own_output_.get(), POLLOUT, 0};
+  if (writer_.pending()) fds[n++] = {writer_.poll_fd(), POLLOUT, 0};
   if (TerminalSession::wake_fd() >= 0) fds[n++] = {TerminalSession::wake_fd(), POLLIN, 0};
   if (until) {
     const timespec ts = to_timespec(*until - now());
@@ -277,17 +278,23 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
     if (!next || at < *next) next = at;
   };
   if (const auto d = keys_->deadline()) consider(*d);
-  if (!unsent_.empty()) return next;  // the terminal's reading more wakes the wait
-  if (answers_status_ && status_unanswered_ > 0 && t - status_asked_ < status_timeout) {
+  if (writer_.pending()) return next;  // the terminal's reading more wakes the wait
+  if (writer_.awaiting(t)) {
     // Nothing is painted until the terminal answers (its answer wakes the wait) or the
     // request is given up on.
-    consider(status_asked_ + status_timeout);
+    consider(writer_.awaited_until());
     return next;
   }
-  if (held_back_) consider(last_present_ + frame_interval);
   const Video& v = machine_->video;
+  if (held_back_)
+    consider(last_present_ + (v.text_mode() && shown_ == Shown::text_pixels
+                                  ? text_pixel_frame_interval
+                                  : frame_interval));
   if (v.text_mode()) {
-    if (presenter_->blinking()) consider((t / blink_half_period + 1) * blink_half_period);
+    // One blink clock, the VGA's: the rasterizer's phases, for text in cells and in pixels.
+    if (shown_ == Shown::text_pixels ? pixel_phase(t) != 0 : presenter_->blinking())
+      consider(vga::next_blink_step(t));
+    if (shown_ == Shown::text_pixels && renew_at_) consider(*renew_at_);
   } else if (v.framebuffer_generation() != graphics_generation_) {
     consider(last_graphics_ + (graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval));
   }
@@ -302,31 +309,9 @@ bool TerminalHost::input_ended() const {
   return redirected_ && redirected_->ended();
 }
 
-// On a slow link the terminal reads frames more slowly than they come, and a pseudo-terminal
-// hides how much waits unread (TIOCOUTQ reads 0 there). So the terminal itself is asked: each
-// frame is followed by a status request, and the next frame waits for its answer, which comes
-// once the frame has been read. What changes meanwhile is painted in one frame from the newest
-// state (the presenter sends what differs from what it last sent), so that output never
-// queues up behind the program's time and keys are answered at once on any link.
-bool TerminalHost::terminal_behind(std::chrono::nanoseconds t) {
-  if (!answers_status_ || status_unanswered_ == 0) return false;
-  if (t - status_asked_ < status_timeout) return true;
-  // No answer in time: a frame larger than the link carries in that time, or a terminal that
-  // does not answer these after all (then it is not waited for until it does).
-  if (!status_answered_) answers_status_ = false;
-  return false;
-}
-
-void TerminalHost::ask_status(std::chrono::nanoseconds t) {
-  if (status_unanswered_ > 0 && t - status_asked_ < status_timeout) return;
-  write_out(std::string(status_request));
-  ++status_unanswered_;
-  status_asked_ = t;
-}
-
 void TerminalHost::await_status(std::chrono::nanoseconds most) {
   const auto until = now() + most;
-  while (answers_status_ && status_unanswered_ > 0 && !output_dead_ && now() < until) {
+  while (writer_.answers_outstanding() && !writer_.dead() && now() < until) {
     sleep(until);
     try {
       read_input(now());
@@ -337,40 +322,81 @@ void TerminalHost::await_status(std::chrono::nanoseconds most) {
 }
 
 void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
-  if (output_dead_ || !presenter_ || machine_ == nullptr) return;
+  if (writer_.dead() || !presenter_ || machine_ == nullptr) return;
   if (!final_frame_ &&
-      ((!forced && t - last_present_ < frame_interval) || !unsent_.empty() || terminal_behind(t))) {
+      ((!forced && t - last_present_ < frame_interval) || writer_.pending() || writer_.behind(t))) {
     held_back_ = true;
     return;
   }
   held_back_ = false;
-  last_present_ = t;
   frame_.clear();
-  if (machine_->video.text_mode())
-    present_text(t);
-  else
+  const Video& v = machine_->video;
+  if (!v.text_mode()) {
+    last_present_ = t;
     present_graphics(t, forced);
+  } else if (text_in_pixels(v.rows())) {
+    present_text_pixels(t, forced);
+  } else {
+    last_present_ = t;
+    present_text(t);
+  }
   if (frame_.empty()) return;
-  write_out(frame_);
-  if (!final_frame_) ask_status(t);
+  writer_.write(frame_);
+  if (!final_frame_) writer_.ask_status(t);
+}
+
+bool TerminalHost::text_in_pixels(int rows) const {
+  if (caps_.pixels != PixelMode::kitty && caps_.pixels != PixelMode::sixel) return false;
+  return config_.pixels || columns_ < text_columns || rows_ < rows;
+}
+
+std::uint64_t TerminalHost::pixel_phase(std::chrono::nanoseconds t) const {
+  return vga::blink_phase(machine_->video, pixels_snapshot_.blinking_cells(), text_raster.ice, t);
+}
+
+void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) {
+  const Video& v = machine_->video;
+  const bool border = shown_ != Shown::text_pixels;
+  const std::uint64_t phase = pixel_phase(t);
+  const bool renew = renew_at_ && t >= *renew_at_;
+  if (!border && !renew && !pixels_snapshot_.differs(v, phase)) return;
+  if (!forced && !border && t - last_present_ < text_pixel_frame_interval) {
+    held_back_ = true;
+    return;
+  }
+  last_present_ = t;
+  pixels_snapshot_.take(v, phase);
+  vga::rasterize(v, text_raster, vga::frame_at(t), raster_);
+  const vga::Size shape = vga::display_size(raster_.width, raster_.height, true);
+  if (caps_.synchronized_update) frame_ += "\x1B[?2026h";
+  if (border) frame_ += "\x1B[?25l";
+  if (renew) {
+    graphics_->renew();
+    renew_at_.reset();
+  }
+  const std::uint64_t large_edits = graphics_->large_edits();
+  graphics_->picture(raster_.pixels, raster_.width, raster_.height, shape.width, shape.height,
+                     columns_, rows_, border, frame_);
+  // A burst of edits is followed by the whole picture once it has settled (see renew()).
+  if (graphics_->large_edits() != large_edits) renew_at_ = t + kitty_settle;
+  if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
+  shown_ = Shown::text_pixels;
+  graphics_generation_ = ~0ull;
+  presenter_->invalidate();
 }
 
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
   Video& v = machine_->video;
-  if (graphics_shown_) {
-    if (caps_.pixels == PixelMode::kitty) frame_ += "\x1B_Ga=d,d=A\x1B\\";
+  if (shown_ != Shown::cells) {
+    if (shown_ != Shown::unknown && caps_.pixels == PixelMode::kitty)
+      frame_ += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
     presenter_->invalidate();
-    graphics_shown_ = false;
+    shown_ = Shown::cells;
   }
   const int need = v.rows();
-  if (columns_ < text_columns || rows_ < need) {
-    show_notice(need);
-    return;
-  }
-  if (notice_for_ != 0) {
-    notice_for_ = 0;
-    presenter_->invalidate();
-  }
+  // Fewer rows or columns than the screen's: the terminal is asked once to grow (xterm and
+  // its kin do), and meanwhile shows a view of the part that matters.
+  if (rows_ < need || columns_ < text_columns) ask_resize(need);
   const std::uint8_t page = v.active_page();
   const CursorShape shape = v.cursor_shape();
   const CursorPos pos = v.cursor(page);
@@ -381,43 +407,33 @@ void TerminalHost::present_text(std::chrono::nanoseconds t) {
   cursor.block = 2 * lines >= (shape.end < 8 ? 8 : v.char_height());
   cursor.row = pos.row;
   cursor.column = pos.column;
-  const bool blink_visible = (t / blink_half_period) % 2 == 0;
-  presenter_->frame(v.page(page), need, blink_visible, cursor, frame_);
+  const bool blink_visible = vga::blink_shown(vga::frame_at(t));
+  const std::uint8_t* cells = v.page(page);
+  view_.update(
+      cells, need, rows_, columns_,
+      cursor.visible ? std::optional<ScreenView::Cursor>({pos.row, pos.column}) : std::nullopt);
+  if (view_.whole()) {
+    presenter_->frame(cells, need, blink_visible, cursor, frame_);
+    return;
+  }
+  cursor.row = view_.terminal_row(pos.row);
+  cursor.column = view_.terminal_column(pos.column);
+  if (cursor.row < 0 || cursor.column < 0) cursor.visible = false;
+  presenter_->frame(view_.cells(), view_.rows(), blink_visible, cursor, frame_);
 }
 
-void TerminalHost::show_notice(int rows_needed) {
-  if (notice_for_ == rows_needed) return;
-  if (resize_asked_for_ != rows_needed) {
-    // xterm and its kin resize the window on this; others ignore it.
-    frame_ += "\x1B[8;" + std::to_string(rows_needed) + ";" +
-              std::to_string(std::max(columns_, text_columns)) + "t";
-    resize_asked_for_ = rows_needed;
-  }
-  const std::string times = config_.charset == Charset::utf8 ? "\u00D7" : "x";
-  const std::string lines[] = {
-      "This screen needs a terminal of 80 " + times + " " + std::to_string(rows_needed) + ";",
-      "this one is " + std::to_string(columns_) + " " + times + " " + std::to_string(rows_) + ".",
-      "Please make the window larger.",
-  };
-  frame_ += "\x1B[0m\x1B[?25l\x1B[2J";
-  for (int i = 0; i < 3 && i < rows_; ++i) {
-    frame_ += "\x1B[" + std::to_string(i + 1) + "H";
-    // Cut to the width, counting characters, not bytes.
-    int shown = 0;
-    for (const char c : lines[i]) {
-      const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      if (starts_char && ++shown > columns_) break;
-      frame_ += c;
-    }
-  }
-  notice_for_ = rows_needed;
-  presenter_->invalidate();
+void TerminalHost::ask_resize(int rows_needed) {
+  if (resize_asked_for_ == rows_needed) return;
+  // xterm and its kin resize the window on this; others ignore it.
+  frame_ += "\x1B[8;" + std::to_string(rows_needed) + ";" +
+            std::to_string(std::max(columns_, text_columns)) + "t";
+  resize_asked_for_ = rows_needed;
 }
 
 void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
   const Video& v = machine_->video;
   const std::uint64_t generation = v.framebuffer_generation();
-  const bool border = !graphics_shown_;
+  const bool border = shown_ != Shown::graphics;
   if (!border && generation == graphics_generation_) return;
   const auto interval = graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval;
   if (!forced && !border && t - last_graphics_ < interval) return;
@@ -427,85 +443,25 @@ void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
   if (caps_.synchronized_update) frame_ += "\x1B[?2026l";
   graphics_generation_ = generation;
   last_graphics_ = t;
-  graphics_shown_ = true;
-  notice_for_ = 0;
+  shown_ = Shown::graphics;
   presenter_->invalidate();
-}
-
-void TerminalHost::write_out(const std::string& bytes) {
-  if (output_dead_) return;
-  if (own_output_.get() >= 0) {
-    unsent_ += bytes;
-    flush_unsent();
-    return;
-  }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0 && !output_dead_) {
-    const ssize_t w = ::write(config_.output_fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd out{config_.output_fd, POLLOUT, 0};
-        ::poll(&out, 1, 100);
-        continue;
-      }
-      output_dead_ = true;  // the terminal is gone
-      return;
-    }
-    p += w;
-    left -= static_cast<std::size_t>(w);
-  }
-}
-
-void TerminalHost::flush_unsent() {
-  std::size_t done = 0;
-  while (done < unsent_.size()) {
-    const ssize_t w = ::write(own_output_.get(), unsent_.data() + done, unsent_.size() - done);
-    if (w > 0) {
-      done += static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else if (w < 0 && errno == EAGAIN) {
-      break;  // the terminal has not read enough yet
-    } else {
-      output_dead_ = true;  // the terminal is gone
-      unsent_.clear();
-      return;
-    }
-  }
-  unsent_.erase(0, done);
-  // A status request counts from when the terminal took it.
-  if (done > 0 && unsent_.empty() && status_unanswered_ > 0) status_asked_ = now();
-}
-
-void TerminalHost::flush_within(std::chrono::nanoseconds most) {
-  const auto until = now() + most;
-  for (;;) {
-    flush_unsent();
-    const auto left = until - now();
-    if (unsent_.empty() || output_dead_ || left <= 0ns) return;
-    pollfd out{own_output_.get(), POLLOUT, 0};
-    const timespec ts = to_timespec(left);
-    ::ppoll(&out, 1, &ts, nullptr);
-  }
 }
 
 void TerminalHost::finish(int /*status*/) {
   if (given_back_ || !session_.ok()) return;
   final_frame_ = true;
   present(now(), true);
-  flush_within(ended_by_signal_ ? signal_flush : final_flush);
+  writer_.flush_within(ended_by_signal_ ? signal_flush : final_flush);
   // The answers still to come would otherwise be typed at the shell.
   if (!ended_by_signal_) await_status(status_drain);
   session_.give_back();
   given_back_ = true;
   if (machine_ == nullptr) return;
   const Video& v = machine_->video;
-  if (!config_.keep_last_screen || ended_by_signal_ || output_dead_ || !v.text_mode()) return;
+  if (!config_.keep_last_screen || ended_by_signal_ || writer_.dead() || !v.text_mode()) return;
   // The program's closing screen stays in view on the normal screen, as it did on DOS.
-  write_out(print_last_screen(v, caps_.colors, config_.charset));
-  flush_within(final_flush);
+  writer_.write(print_last_screen(v, caps_.colors, config_.charset));
+  writer_.flush_within(final_flush);
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/glyphs.h"
+#include "host/display_snapshot.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/served_host.h"
@@ -18,6 +19,9 @@
 #include "host/terminal/terminal_presenter.h"
 #include "host/terminal/terminal_probe.h"
 #include "host/terminal/terminal_session.h"
+#include "host/terminal/terminal_view.h"
+#include "host/terminal/terminal_writer.h"
+#include "pc/vga_raster.h"
 
 namespace pc {
 
@@ -34,6 +38,9 @@ struct TerminalConfig {
   Charset charset = locale_charset();
   // How long to wait for the terminal's answers at start.
   std::chrono::milliseconds probe_timeout{300};
+  // The text screen in the VGA's pixels (kitty images or sixels) where the terminal shows
+  // them; else only when the terminal is too small for the text (--pixels).
+  bool pixels = false;
 };
 
 class TerminalHost : public ServedHost {
@@ -68,39 +75,21 @@ class TerminalHost : public ServedHost {
   void read_input(std::chrono::nanoseconds t);
   // Puts the keys decoded into the keyboard, as typed keys (15 at most wait there).
   void type_decoded();
+  // Whether the text screen of `rows` rows is shown in pixels: asked for, or too large for
+  // the terminal's cells, where the terminal shows pixels (kitty images, sixels).
+  bool text_in_pixels(int rows) const;
   void present_text(std::chrono::nanoseconds t);
+  void present_text_pixels(std::chrono::nanoseconds t, bool forced);
   void present_graphics(std::chrono::nanoseconds t, bool forced);
-  void show_notice(int rows_needed);
-  // Writes what the terminal takes now; the rest waits in unsent_ (until flushed).
-  void write_out(const std::string& bytes);
-  void flush_unsent();
-  // Writes the rest, waiting for the terminal for at most `most`.
-  void flush_within(std::chrono::nanoseconds most);
-  // Whether the terminal has not yet read the frames written (a slow link): its answer to
-  // the last status request has not come, and the request is not too old.
-  bool terminal_behind(std::chrono::nanoseconds t);
-  void ask_status(std::chrono::nanoseconds t);
+  void ask_resize(int rows_needed);
+  // The blink phase of the text screen in pixels at `t` (vga::blink_phase).
+  std::uint64_t pixel_phase(std::chrono::nanoseconds t) const;
   // Reads the terminal's answers to status requests still unanswered, for at most `most`.
   void await_status(std::chrono::nanoseconds most);
 
-  // A file descriptor closed with its owner.
-  class OwnFd {
-   public:
-    OwnFd() = default;
-    OwnFd(const OwnFd&) = delete;
-    OwnFd& operator=(const OwnFd&) = delete;
-    ~OwnFd() { reset(-1); }
-    void reset(int fd);
-    int get() const { return fd_; }
-
-   private:
-    int fd_ = -1;
-  };
-
   TerminalConfig config_;
   TerminalSession session_;
-  OwnFd own_output_;    // the terminal, opened anew and written without blocking
-  std::string unsent_;  // frame bytes the terminal has not taken yet
+  TerminalWriter writer_;
   TerminalCaps caps_;
   std::optional<ProbeAnswers::Position> start_cursor_;
   std::string palette_give_back_;  // the terminal's own colours, set again at the end
@@ -114,22 +103,22 @@ class TerminalHost : public ServedHost {
 
   int columns_ = 80;
   int rows_ = 25;
-  bool output_dead_ = false;
   bool given_back_ = false;
   bool ended_by_signal_ = false;  // Ctrl-C, SIGTERM, SIGHUP: no closing screen
   bool held_back_ = false;        // a frame waits for the frame rate
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   std::chrono::nanoseconds last_graphics_{-std::chrono::hours(1)};
   std::uint64_t graphics_generation_ = ~0ull;
-  bool graphics_shown_ = false;
-  int notice_for_ = 0;        // rows the notice on screen asks for; 0 when none
+  // What the terminal shows: the text as cells, or the encoder's picture of the graphics
+  // screen or of the text; unknown after a resize or a return from Ctrl-Z.
+  enum class Shown { unknown, cells, graphics, text_pixels };
+  Shown shown_ = Shown::unknown;
   int resize_asked_for_ = 0;  // rows asked of the terminal once
-  // Status requests after frames (DSR, CSI 5 n) and their answers, which come once the
-  // terminal has read what came before them.
-  bool answers_status_ = false;   // the terminal answers them (learnt from its answers)
-  bool status_answered_ = false;  // ... an answer has come
-  int status_unanswered_ = 0;
-  std::chrono::nanoseconds status_asked_{0};
+  ScreenView view_;           // the text screen in a terminal of fewer rows or columns
+  // The text screen in pixels: what was drawn last, and the rasterizer's picture.
+  DisplaySnapshot pixels_snapshot_;
+  vga::Frame raster_;
+  std::optional<std::chrono::nanoseconds> renew_at_;  // when the picture is sent anew
   bool final_frame_ = false;  // the frame at exit, written whatever the terminal's state
   std::string frame_;
   std::vector<std::uint16_t> decoded_;

@@ -53,6 +53,10 @@ void append_cup(int row, int column, std::string& out) {
 constexpr unsigned kitty_images[2] = {7301, 7302};
 constexpr unsigned kitty_placement = 1;
 
+// Pixels are never shown larger than this many times the picture's own shape: the picture
+// stays a few megabytes whatever size a terminal reports.
+constexpr int most_pixel_scale = 4;
+
 }  // namespace
 
 struct GraphicsEncoder::Chafa {
@@ -74,6 +78,8 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
     caps_.cell_width = default_cell_width;
     caps_.cell_height = default_cell_height;
   }
+  caps_.cell_width = std::min(caps_.cell_width, most_cell_width);
+  caps_.cell_height = std::min(caps_.cell_height, most_cell_height);
   if (caps_.pixels == PixelMode::none) symbols_ = std::make_unique<SymbolPicture>(caps_);
   // One thread: chafa's pool starts threads for every frame, which cost more than a frame of
   // this size takes to encode (the title's 30 frames a second kept a core busy).
@@ -108,9 +114,10 @@ GraphicsEncoder::Placement GraphicsEncoder::place(int columns, int rows) const {
   Placement p;
   // Pixels keep off the last row, where a sixel image reaching the bottom would scroll.
   const int usable_rows = pixels() ? std::max(1, rows - 1) : rows;
-  const double scale = std::min(columns * cw / graphics_width, usable_rows * ch / graphics_height);
-  p.columns = std::clamp(static_cast<int>(graphics_width * scale / cw + 0.5), 1, columns);
-  p.rows = std::clamp(static_cast<int>(graphics_height * scale / ch + 0.5), 1, usable_rows);
+  double scale = std::min(columns * cw / shape_width_, usable_rows * ch / shape_height_);
+  if (pixels()) scale = std::min(scale, double{most_pixel_scale});
+  p.columns = std::clamp(static_cast<int>(shape_width_ * scale / cw + 0.5), 1, columns);
+  p.rows = std::clamp(static_cast<int>(shape_height_ * scale / ch + 0.5), 1, usable_rows);
   p.column = (columns - p.columns) / 2;
   p.row = (usable_rows - p.rows) / 2;
   return p;
@@ -118,17 +125,16 @@ GraphicsEncoder::Placement GraphicsEncoder::place(int columns, int rows) const {
 
 GraphicsEncoder::Change GraphicsEncoder::changed(std::span<const std::uint8_t> framebuffer,
                                                  bool whole) const {
-  if (whole || shown_.size() != framebuffer.size())
-    return {0, 0, graphics_width - 1, graphics_height - 1};
-  Change c{graphics_width, graphics_height, -1, -1};
-  for (int y = 0; y < graphics_height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+  if (whole || shown_.size() != framebuffer.size()) return {0, 0, width_ - 1, height_ - 1};
+  Change c{width_, height_, -1, -1};
+  for (int y = 0; y < height_; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     const std::uint8_t* now = framebuffer.data() + row;
     const std::uint8_t* was = shown_.data() + row;
-    if (std::equal(now, now + graphics_width, was)) continue;
+    if (std::equal(now, now + width_, was)) continue;
     // Eight pixels at a time to the first and the last that differ.
-    int left = 0, right = graphics_width - 1;
-    while (left + 8 <= graphics_width && word_at(now, left) == word_at(was, left)) left += 8;
+    int left = 0, right = width_ - 1;
+    while (left + 8 <= width_ && word_at(now, left) == word_at(was, left)) left += 8;
     while (now[left] == was[left]) ++left;
     while (right >= 7 && word_at(now, right - 7) == word_at(was, right - 7)) right -= 8;
     while (now[right] == was[right]) --right;
@@ -156,14 +162,29 @@ void GraphicsEncoder::make_canvas(const Placement& p) {
 
 void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int columns, int rows,
                             bool repaint_border, std::string& out) {
-  if (columns <= 0 || rows <= 0 ||
-      framebuffer.size() < std::size_t{graphics_width} * graphics_height)
+  picture(framebuffer, graphics_width, graphics_height, graphics_width, graphics_height, columns,
+          rows, repaint_border, out);
+}
+
+void GraphicsEncoder::picture(std::span<const std::uint8_t> framebuffer, int width, int height,
+                              int shape_width, int shape_height, int columns, int rows,
+                              bool repaint_border, std::string& out) {
+  if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0 || shape_width <= 0 ||
+      shape_height <= 0 ||
+      framebuffer.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return;
+  const bool reshaped = width != width_ || height != height_ || shape_width != shape_width_ ||
+                        shape_height != shape_height_;
+  width_ = width;
+  height_ = height;
+  shape_width_ = shape_width;
+  shape_height_ = shape_height;
   const Placement p = place(columns, rows);
-  const bool moved = !(p == placement_);
+  const bool moved = !(p == placement_) || reshaped;
   if (moved) canvas_made_ = false;
   placement_ = p;
-  const bool whole = repaint_border || moved;
+  const bool whole = repaint_border || moved || renew_;
+  renew_ = false;
   const Change change = changed(framebuffer, whole);
   if (change.empty()) return;
 
@@ -215,12 +236,28 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
     // Only the rectangle that changed, into the picture on screen.
     const int w = change.right - change.left + 1;
     const int h = change.bottom - change.top + 1;
-    append_kitty_edit(indexed_png(framebuffer, graphics_width, change.left, change.top, w, h),
-                      kitty_image_, change.left, change.top, out);
+    if (w * h > 4 * caps_.cell_width * caps_.cell_height) ++large_edits_;
+    const std::string png = indexed_png(framebuffer, width_, change.left, change.top, w, h);
+    const std::size_t rgb_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    if (rgb_bytes + 8 >= png.size()) {
+      append_kitty_edit(png, kitty_image_, change.left, change.top, out);
+      return;
+    }
+    // A few pixels (a blinking cursor) as they are: shorter than a PNG's chunks.
+    std::string rgb;
+    rgb.reserve(rgb_bytes);
+    for (int y = change.top; y <= change.bottom; ++y) {
+      const std::uint8_t* line =
+          framebuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+      for (int x = change.left; x <= change.right; ++x) {
+        const std::uint32_t c = vga_palette[line[x] & 0x0F];
+        for (int shift : {16, 8, 0}) rgb += static_cast<char>(c >> shift & 0xFF);
+      }
+    }
+    append_kitty_edit_rgb(rgb, w, h, kitty_image_, change.left, change.top, out);
     return;
   }
-  const std::string png =
-      indexed_png(framebuffer, graphics_width, 0, 0, graphics_width, graphics_height);
+  const std::string png = indexed_png(framebuffer, width_, 0, 0, width_, height_);
   append_cup(p.row, p.column, out);
   // The new picture goes over the old one as the other image, and the old one goes only then,
   // so that no terminal shows an empty place between them. (An image sent again under the id
@@ -234,20 +271,25 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
 void GraphicsEncoder::sixel_frame(std::span<const std::uint8_t> framebuffer, const Change& change,
                                   bool whole, std::string& out) {
   const Placement& p = placement_;
-  const ScaledPicture picture{framebuffer, graphics_width, graphics_height,
-                              p.columns * caps_.cell_width, p.rows * caps_.cell_height};
-  // The cell rows that hold changed pixels, sent whole across the picture's width.
+  const ScaledPicture picture{framebuffer, width_, height_, p.columns * caps_.cell_width,
+                              p.rows * caps_.cell_height};
+  // The cells that hold changed pixels: their rows, and of those the columns between the
+  // first and the last changed one.
   int first = 0, last = p.rows - 1;
+  int left = 0, right = p.columns - 1;
   if (!whole) {
-    const int top_px = change.top * picture.height / graphics_height;
-    const int bottom_px =
-        ((change.bottom + 1) * picture.height + graphics_height - 1) / graphics_height - 1;
+    const int top_px = change.top * picture.height / height_;
+    const int bottom_px = ((change.bottom + 1) * picture.height + height_ - 1) / height_ - 1;
     first = std::clamp(top_px / caps_.cell_height, 0, p.rows - 1);
     last = std::clamp(bottom_px / caps_.cell_height, first, p.rows - 1);
+    const int left_px = change.left * picture.width / width_;
+    const int right_px = ((change.right + 1) * picture.width + width_ - 1) / width_ - 1;
+    left = std::clamp(left_px / caps_.cell_width, 0, p.columns - 1);
+    right = std::clamp(right_px / caps_.cell_width, left, p.columns - 1);
   }
-  append_cup(p.row + first, p.column, out);
-  append_sixel(picture, 0, first * caps_.cell_height, picture.width,
-               (last - first + 1) * caps_.cell_height, out);
+  append_cup(p.row + first, p.column + left, out);
+  append_sixel(picture, left * caps_.cell_width, first * caps_.cell_height,
+               (right - left + 1) * caps_.cell_width, (last - first + 1) * caps_.cell_height, out);
 }
 
 // The whole picture as one iTerm2 image, by libchafa.

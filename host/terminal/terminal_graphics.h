@@ -29,8 +29,21 @@ class GraphicsEncoder {
   // sent, and nothing when nothing did.
   void frame(std::span<const std::uint8_t> framebuffer, int columns, int rows, bool repaint_border,
              std::string& out);
+  // The same for any picture of `width` × `height` colour numbers (the text screen as the
+  // rasterizer draws it), shown with the shape of `shape_width` × `shape_height`. Kitty images
+  // and sixels only (block symbols draw the framebuffer alone).
+  void picture(std::span<const std::uint8_t> pixels, int width, int height, int shape_width,
+               int shape_height, int columns, int rows, bool repaint_border, std::string& out);
 
   bool pixels() const { return caps_.pixels != PixelMode::none; }
+
+  // The next frame sends the whole picture anew (kitty: a new image over the old) even where
+  // little changed. kitty, when several edits come between two of its repaints, can show only
+  // the last of them (the others stay stale on screen until the picture is sent again), so
+  // after a burst of edits the picture is renewed once.
+  void renew() { renew_ = true; }
+  // Kitty edits of more than a few cells (a blinking cursor's are not counted) sent so far.
+  std::uint64_t large_edits() const { return large_edits_; }
 
  private:
   struct Placement {
@@ -61,6 +74,11 @@ class GraphicsEncoder {
   std::vector<std::uint8_t> rgba_;
   std::vector<std::uint8_t> shown_;  // the framebuffer as last sent; empty before the first
   unsigned kitty_image_ = 0;         // the image on screen; 0 when none
+  bool renew_ = false;
+  std::uint64_t large_edits_ = 0;
+  // The picture's size, and the shape it is shown with.
+  int width_ = 0, height_ = 0;
+  int shape_width_ = 0, shape_height_ = 0;
 };
 
 }  // namespace pc

@@ -63,6 +63,13 @@ void append_kitty_edit(std::string_view png, unsigned id, int x, int y, std::str
                  png, out);
 }
 
+void append_kitty_edit_rgb(std::string_view rgb, int w, int h, unsigned id, int x, int y,
+                           std::string& out) {
+  append_command("a=f,r=1,f=24,q=2,i=" + std::to_string(id) + ",s=" + std::to_string(w) + ",v=" +
+                     std::to_string(h) + ",x=" + std::to_string(x) + ",y=" + std::to_string(y),
+                 rgb, out);
+}
+
 void append_kitty_delete(unsigned id, std::string& out) {
   out += "\x1B_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1B\\";
 }

@@ -16,6 +16,11 @@ void append_kitty_image(std::string_view png, unsigned id, unsigned placement, i
 // shows the change without the picture being sent again.
 void append_kitty_edit(std::string_view png, unsigned id, int x, int y, std::string& out);
 
+// The same with the rectangle as `w` × `h` pixels of 24-bit RGB (`rgb`), which for a few
+// pixels is shorter than any PNG.
+void append_kitty_edit_rgb(std::string_view rgb, int w, int h, unsigned id, int x, int y,
+                           std::string& out);
+
 // Deletes image `id`, its placements and its data.
 void append_kitty_delete(unsigned id, std::string& out);
 

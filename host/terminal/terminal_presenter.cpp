@@ -81,6 +81,33 @@ void Presenter::set_terminal_columns(int columns) {
   }
 }
 
+void Presenter::set_terminal_size(int columns, int rows) {
+  set_terminal_columns(columns);
+  if (rows != terminal_rows_) {
+    terminal_rows_ = rows;
+    invalidate();
+  }
+}
+
+void Presenter::paint_margin(int rows, std::string& out) {
+  const bool right = terminal_columns_ > text_columns;
+  const bool below = terminal_rows_ > rows;
+  if (!right && !below) return;
+  colors_.select(0, 0, pen_, out);
+  if (right) {
+    for (int r = 0; r < rows && r < terminal_rows_; ++r) {
+      cup(r, text_columns, out);
+      out.append(static_cast<std::size_t>(terminal_columns_ - text_columns), ' ');
+    }
+  }
+  for (int r = rows; r < terminal_rows_; ++r) {
+    cup(r, 0, out);
+    out.append(static_cast<std::size_t>(terminal_columns_), ' ');
+  }
+  row_ = column_ = -1;  // the last column may have left a wrap pending
+  wrap_pending_ = false;
+}
+
 void Presenter::move_to(int row, int column, std::string& out) {
   if (wrap_pending_) {
     // The next glyph lands on the next row's first cell by itself.
@@ -180,6 +207,7 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
     cursor_visible_ = cursor_block_ = -1;
     rows_ = rows;
     valid_ = true;
+    paint_margin(rows, out);
   }
 
   blinking_ = false;
@@ -197,6 +225,7 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
     const Look look = static_cast<Look>(ch << 8 | (attr & 0x7F));
     const Look was = shown_[static_cast<std::size_t>(i)];
     if (look == was || (was != unknown && i != cursor_cell && seen(look) == seen(was))) continue;
+    if (i % text_columns >= terminal_columns_) continue;  // right of a narrow terminal
     move_to(i / text_columns, i % text_columns, out);
     put(look, out);
     shown_[static_cast<std::size_t>(i)] = look;

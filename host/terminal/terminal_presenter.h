@@ -32,6 +32,9 @@ class Presenter {
   // frame clears it and paints every cell.
   void invalidate() { valid_ = false; }
   void set_terminal_columns(int columns);
+  // The terminal's whole size: what lies right of the 80 columns and below the frame's rows is
+  // painted black with every full repaint, whatever the terminal's own background.
+  void set_terminal_size(int columns, int rows);
 
   // Appends to `out` what makes the terminal show `cells` (`rows` × 80 cells of character and
   // attribute) and `cursor`: only the cells that look different from what the terminal shows
@@ -53,12 +56,14 @@ class Presenter {
 
   void move_to(int row, int column, std::string& out);
   void put(Look look, std::string& out);
+  void paint_margin(int rows, std::string& out);
 
   ColorCodes colors_;
   const GlyphTable& glyphs_;
   bool synchronized_;
   bool cursor_shape_;
   int terminal_columns_;
+  int terminal_rows_ = 0;  // 0: unknown, no margin below
 
   bool valid_ = false;
   int rows_ = 0;

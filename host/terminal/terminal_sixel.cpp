@@ -43,7 +43,30 @@ void append_sixel(const ScaledPicture& picture, int left, int top_row, int width
   append_number(width, out);
   out += ';';
   append_number(height, out);
+  // The source column of every image column, and the source row of every image row.
+  std::vector<int> source_x(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x)
+    source_x[static_cast<std::size_t>(x)] =
+        static_cast<int>(static_cast<long>(left + x) * picture.source_width / picture.width);
+  auto source_row = [&](int y) {
+    return static_cast<int>(static_cast<long>(top_row + y) * picture.source_height /
+                            picture.height);
+  };
+  // The registers of the colours the image uses (a small image, a cursor, needs a few).
+  std::uint16_t used = 0;
+  for (int y = 0, last = -1; y < height; ++y) {
+    const int row = source_row(y);
+    if (row == last) continue;
+    last = row;
+    const std::uint8_t* line =
+        picture.framebuffer.data() +
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.source_width);
+    for (int x = 0; x < width; ++x)
+      used = static_cast<std::uint16_t>(used |
+                                        1u << (line[source_x[static_cast<std::size_t>(x)]] & 0x0F));
+  }
   for (int c = 0; c < 16; ++c) {
+    if ((used & 1u << c) == 0) continue;
     const std::uint32_t rgb = vga_palette[static_cast<std::size_t>(c)];
     out += '#';
     append_number(c, out);
@@ -54,16 +77,6 @@ void append_sixel(const ScaledPicture& picture, int left, int top_row, int width
     out += ';';
     append_number(percent(rgb, 0), out);
   }
-
-  // The source column of every image column, and the source row of every image row.
-  std::vector<int> source_x(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x)
-    source_x[static_cast<std::size_t>(x)] =
-        static_cast<int>(static_cast<long>(left + x) * picture.source_width / picture.width);
-  auto source_row = [&](int y) {
-    return static_cast<int>(static_cast<long>(top_row + y) * picture.source_height /
-                            picture.height);
-  };
 
   // One band: for each pixel column, the colour of each of its six rows.
   std::vector<std::array<std::uint8_t, 6>> band(static_cast<std::size_t>(width));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -284,7 +285,11 @@ TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
     const Sixel img = decode_sixel(out);
     ASSERT_EQ(img.width, 640);
     ASSERT_EQ(img.height, 480);
-    for (int c = 0; c < 16; ++c) {
+    // The registers of the colours used, and only those, each the VGA's colour.
+    EXPECT_EQ(img.at(0, 0), 2);
+    std::set<int> used(fb.begin(), fb.end());
+    EXPECT_EQ(img.registers.size(), used.size());
+    for (const int c : used) {
       const std::uint32_t want = pc::vga_palette[static_cast<std::size_t>(c)];
       const std::uint32_t got = img.registers.at(c);
       for (int shift : {16, 8, 0})
@@ -299,7 +304,7 @@ TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
   }
 }
 
-TEST(Graphics, SixelsSendOnlyTheCellRowsThatChangedAndNothingWhenNothingDid) {
+TEST(Graphics, SixelsSendOnlyTheCellsThatChangedAndNothingWhenNothingDid) {
   pc::TerminalCaps caps;
   caps.pixels = pc::PixelMode::sixel;
   caps.cell_width = 8;
@@ -311,16 +316,19 @@ TEST(Graphics, SixelsSendOnlyTheCellRowsThatChangedAndNothingWhenNothingDid) {
   out.clear();
   encoder.frame(fb, 80, 31, false, out);
   EXPECT_EQ(out, "") << "an unchanged framebuffer";
-  // Pixel rows 40 and 50 lie in cell rows 2 and 3 of the picture, which starts on row 0.
+  // Pixel rows 40 and 50 lie in cell rows 2 and 3 of the picture, which starts on row 0;
+  // pixel columns 10 and 600 in cell columns 1 and 75.
   fb[40 * 640 + 10] = 15;
   fb[50 * 640 + 600] = 15;
   encoder.frame(fb, 80, 31, false, out);
-  EXPECT_TRUE(out.find("\x1B[3;1H\x1BP") != std::string::npos) << "the image starts on row 3";
+  EXPECT_TRUE(out.find("\x1B[3;2H\x1BP") != std::string::npos)
+      << "the image starts on row 3, column 2";
   const Sixel img = decode_sixel(out);
   EXPECT_EQ(img.height, 32);
-  EXPECT_EQ(img.at(10, 40 - 32), 15);
-  EXPECT_EQ(img.at(600, 50 - 32), 15);
-  EXPECT_EQ(img.at(10, 41 - 32), 4);
+  EXPECT_EQ(img.width, 75 * 8);
+  EXPECT_EQ(img.at(10 - 8, 40 - 32), 15);
+  EXPECT_EQ(img.at(600 - 8, 50 - 32), 15);
+  EXPECT_EQ(img.at(10 - 8, 41 - 32), 4);
 }
 
 // The keys of every kitty graphics command in `out`, in order.
@@ -381,3 +389,68 @@ TEST(Graphics, KittyFramesAreSmallPngsReplacedWithoutAnEmptyPlace) {
 }
 
 }  // namespace
+
+TEST(Graphics, APictureStaysBoundedWhateverCellSizeTheTerminalReports) {
+  // A terminal that says its 80 × 25 cells are 100000 × 100000 pixels, or 2000000000.
+  for (const int px : {100000, 2000000000}) {
+    pc::TerminalCaps caps;
+    caps.pixels = pc::PixelMode::sixel;
+    caps.cell_width = px / 80;
+    caps.cell_height = px / 25;
+    pc::GraphicsEncoder encoder(caps);
+    std::string out;
+    encoder.frame(halves(), 80, 25, true, out);
+    const Sixel img = decode_sixel(out);
+    EXPECT_LE(img.width, 4 * 640) << px;
+    EXPECT_LE(img.height, 4 * 480) << px;
+    EXPECT_GT(img.width, 0) << px;
+  }
+}
+
+TEST(Graphics, AKittyEditOfAFewPixelsSendsThemAsTheyAre) {
+  pc::TerminalCaps caps;
+  caps.pixels = pc::PixelMode::kitty;
+  caps.kitty_frame_edits = true;
+  caps.cell_width = 8;
+  caps.cell_height = 16;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 80, 31, true, out);
+  out.clear();
+  fb[10 * 640 + 20] = 14;
+  fb[11 * 640 + 20] = 14;
+  encoder.frame(fb, 80, 31, false, out);
+  const std::vector<std::string> keys = kitty_commands(out);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(has_key(keys[0], "f=24") && has_key(keys[0], "s=1") && has_key(keys[0], "v=2") &&
+              has_key(keys[0], "x=20") && has_key(keys[0], "y=10"))
+      << keys[0];
+  // Two pixels of FFFF55: six bytes, eight in base64.
+  EXPECT_NE(out.find(";//9V//9V\x1B\\"), std::string::npos) << out;
+}
+
+TEST(Graphics, AKittyPictureRenewedIsSentWholeAsANewImage) {
+  pc::TerminalCaps caps;
+  caps.pixels = pc::PixelMode::kitty;
+  caps.kitty_frame_edits = true;
+  caps.cell_width = 8;
+  caps.cell_height = 16;
+  pc::GraphicsEncoder encoder(caps);
+  std::vector<std::uint8_t> fb = halves();
+  std::string out;
+  encoder.frame(fb, 80, 31, true, out);
+  std::fill(fb.begin(), fb.begin() + 640 * 100, std::uint8_t{9});
+  out.clear();
+  encoder.frame(fb, 80, 31, false, out);
+  EXPECT_EQ(encoder.large_edits(), 1u);
+  ASSERT_EQ(kitty_commands(out).size(), 1u);
+  EXPECT_TRUE(has_key(kitty_commands(out)[0], "a=f"));
+  encoder.renew();
+  out.clear();
+  encoder.frame(fb, 80, 31, false, out);
+  const std::vector<std::string> keys = kitty_commands(out);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_TRUE(has_key(keys[0], "a=T")) << keys[0];
+  EXPECT_TRUE(has_key(keys.back(), "a=d")) << "the old image goes after the new one";
+}

@@ -74,6 +74,19 @@ class PtyTerminal {
     ::ioctl(master_, TIOCSWINSZ, &ws);
     vt_.resize(rows, columns);
   }
+  // What the terminal says its size is, libvterm's left as it is.
+  void set_size_only(int rows, int columns, int x_pixels, int y_pixels) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_xpixel = static_cast<unsigned short>(x_pixels);
+    ws.ws_ypixel = static_cast<unsigned short>(y_pixels);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  std::size_t bytes_read() {
+    std::lock_guard lock(mutex_);
+    return bytes_read_;
+  }
 
  private:
   void pump() {
@@ -98,6 +111,7 @@ class PtyTerminal {
       if (got > 0) budget -= static_cast<double>(got);
       if (got <= 0) continue;
       std::lock_guard lock(mutex_);
+      bytes_read_ += static_cast<std::size_t>(got);
       const std::string_view bytes(buf, static_cast<std::size_t>(got));
       vt_.feed(bytes);
       count_marks(bytes);
@@ -134,6 +148,7 @@ class PtyTerminal {
   int marks_written_ = 0;
   int marks_seen_ = 0;
   std::string tail_;
+  std::size_t bytes_read_ = 0;
   Vterm vt_;
   std::size_t rate_;
   std::atomic<bool> stop_{false};
@@ -371,22 +386,162 @@ TEST(TerminalHost, AFloodOfInputFillsTheBiosBufferAndEscStillActs) {
   host.finish(0);
 }
 
-TEST(TerminalHost, AsksForALargerWindowAndDrawsOnceItIsLargeEnough) {
+TEST(TerminalHost, InAShorterTerminalShowsTheRowsThatMatterAndAllOnceItIsLargeEnough) {
   PtyTerminal term(24, 80);
   pc::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
+  pc::machine().video.set_cursor_shape({0x20, 0x07});  // no cursor: the rows written count
   put(0, 0, 'Q', 0x07);
+  put(24, 0, 'B', 0x70);  // the bottom bar
   pass(host, 30ms);
   term.settle();
-  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(0, 80); }),
-            "This screen needs a terminal of 80 \u00D7 25;");
-  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(1, 80); }), "this one is 80 \u00D7 24.");
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'Q');
+    EXPECT_EQ(vt.glyph(23, 0), U'B') << "the bottom row stays on the last";
+    EXPECT_EQ(vt.glyph(22, 79), U'\u25BC') << "a row below is out of view";
+    EXPECT_EQ(vt.glyph(0, 79), U' ');
+    return 0;
+  });
+  // A row written out of view comes into it, the bottom row still in sight.
+  put(23, 0, 'L', 0x07);
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(22, 0), U'L');
+    EXPECT_EQ(vt.glyph(23, 0), U'B');
+    EXPECT_EQ(vt.glyph(0, 79), U'\u25B2') << "a row above is out of view";
+    EXPECT_EQ(vt.glyph(22, 79), U' ');
+    return 0;
+  });
+  // The cursor's row is kept in view, and the cursor shown on it.
+  pc::machine().video.set_cursor_shape({0x06, 0x07});
+  pc::machine().video.set_cursor(0, {5, 0});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'Q');
+    EXPECT_EQ(vt.cursor().row, 0);
+    EXPECT_EQ(vt.cursor().col, 5);
+    EXPECT_TRUE(vt.cursor_visible);
+    return 0;
+  });
   term.resize(25, 80);
   std::raise(SIGWINCH);
   pass(host, 30ms);
   term.settle();
-  EXPECT_EQ(term.with([](Vterm& vt) { return vt.glyph(0, 0); }), U'Q');
-  EXPECT_EQ(term.with([](Vterm& vt) { return vt.text(1, 80); }), "");
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(0, 0), U'Q');
+    EXPECT_EQ(vt.glyph(23, 0), U'L');
+    EXPECT_EQ(vt.glyph(24, 0), U'B');
+    EXPECT_EQ(vt.glyph(0, 79), U' ');
+    return 0;
+  });
+  host.finish(0);
+}
+
+TEST(TerminalHost, ShowsTheFiftyRowScreenInTwentyFourRowsByItsCursor) {
+  PtyTerminal term(24, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  pc::Video& v = pc::machine().video;
+  v.set_mode(pc::mode_text80x50);
+  put(40, 3, 'F', 0x1F);
+  put(49, 0, 'S', 0x70);
+  v.set_cursor(0, {4, 40});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.cursor().row, 22) << "the cursor's row is the last that scrolls";
+    EXPECT_EQ(vt.cursor().col, 4);
+    EXPECT_EQ(vt.glyph(22, 3), U'F');
+    EXPECT_EQ(vt.glyph(23, 0), U'S');
+    EXPECT_EQ(vt.glyph(0, 79), U'\u25B2');
+    EXPECT_EQ(vt.glyph(22, 79), U'\u25BC');
+    return 0;
+  });
+  host.finish(0);
+}
+
+TEST(TerminalHost, InANarrowTerminalShowsTheColumnsByTheCursor) {
+  PtyTerminal term(25, 60);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(2, 70, 'C', 0x0E);
+  put(2, 0, 'L', 0x0E);
+  pc::machine().video.set_cursor(0, {70, 2});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(2, 59), U'C') << "columns 11..70 in view";
+    EXPECT_EQ(vt.cursor().col, 59);
+    EXPECT_EQ(vt.glyph(2, 0), U' ');
+    EXPECT_EQ(vt.glyph(3, 0), U' ') << "nothing wrapped";
+    return 0;
+  });
+  pc::machine().video.set_cursor(0, {0, 2});
+  pass(host, 30ms);
+  term.settle();
+  term.with([](Vterm& vt) {
+    EXPECT_EQ(vt.glyph(2, 0), U'L');
+    EXPECT_EQ(vt.cursor().col, 0);
+    return 0;
+  });
+  host.finish(0);
+}
+
+TEST(TerminalHost, PaintsTheWindowOutsideTheScreenBlackAndTheShellGetsItsOwnBack) {
+  PtyTerminal term(30, 100);
+  {
+    pc::TerminalHost host(config_for(term.slave()));
+    pc::machine().boot(host);
+    put(0, 0, 'Z', 0x1E);
+    pass(host, 30ms);
+    term.settle();
+    term.with([](Vterm& vt) {
+      for (const auto& [row, column] : {std::pair{0, 80}, {24, 99}, {25, 0}, {29, 99}}) {
+        const VTermScreenCell c = vt.cell(row, column);
+        EXPECT_TRUE(has_rgb(c.bg, 0x000000) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+            << row << "," << column;
+      }
+      return 0;
+    });
+    host.finish(0);
+  }
+  term.settle();
+  term.with([](Vterm& vt) {
+    const VTermScreenCell c = vt.cell(29, 99);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) << "the normal screen as it was";
+    return 0;
+  });
+}
+
+TEST(TerminalHost, BoundsTheSizesATerminalReports) {
+  // A pseudo-terminal that says it is 65535 × 65535 cells of 65535 pixels: the host shows
+  // the screen as in a large window and does not try to paint what no screen holds.
+  PtyTerminal term(25, 80);
+  pc::TerminalHost host(config_for(term.slave()));
+  pc::machine().boot(host);
+  put(0, 0, 'W', 0x07);
+  term.set_size_only(65535, 65535, 65535, 65535);
+  term.with([](Vterm& vt) {  // as large as the host takes a terminal to be
+    vt.resize(pc::most_terminal_rows, pc::most_terminal_columns);
+    return 0;
+  });
+  std::raise(SIGWINCH);
+  pass(host, 30ms);
+  pc::Video& v = pc::machine().video;
+  v.set_mode(pc::mode_graphics640x480);
+  std::fill(v.framebuffer().begin(), v.framebuffer().end(), std::uint8_t{14});
+  v.framebuffer_changed();
+  pass(host, 150ms);
+  v.set_mode(pc::mode_text80x25);
+  put(0, 0, 'W', 0x07);
+  for (int i = 0; i < 50 && term.with([](Vterm& vt) { return vt.glyph(0, 0); }) != U'W'; ++i) {
+    pass(host, 30ms);
+    term.settle();
+  }
+  EXPECT_EQ(term.with([](Vterm& vt) { return vt.glyph(0, 0); }), U'W');
+  EXPECT_LT(term.bytes_read(), std::size_t{64} << 20);
   host.finish(0);
 }
 

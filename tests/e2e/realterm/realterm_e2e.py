@@ -106,7 +106,7 @@ class Terminal:
     """A terminal window running inside.py, which records the program's output and asks the
     terminal's colours before and after it."""
 
-    def __init__(self, display, kind, program, cwd=None):
+    def __init__(self, display, kind, program, cwd=None, geometry=None, options=()):
         self.dir = tempfile.mkdtemp(prefix="zulk-realterm-")
         self.display = display
         env = {k: v for k, v in os.environ.items()
@@ -115,8 +115,10 @@ class Terminal:
         command = ["python3", INSIDE, self.dir] + program
         if kind == "kitty":
             env["LIBGL_ALWAYS_SOFTWARE"] = "1"
-            argv = ["kitty", "--config", "NONE", "-o", "initial_window_width=800", "-o",
-                    "initial_window_height=600", "-o", "remember_window_size=no"] + command
+            width, height = ("%sc" % n for n in geometry.split("x")) if geometry else \
+                ("800", "600")
+            argv = ["kitty", "--config", "NONE", "-o", "initial_window_width=" + width, "-o",
+                    "initial_window_height=" + height, "-o", "remember_window_size=no"] + command
         elif kind == "konsole":
             env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
             os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
@@ -124,11 +126,15 @@ class Terminal:
             argv = ["konsole", "--separate", "--nofork", "-p", "TerminalColumns=100", "-p",
                     "TerminalRows=40", "-e"] + command
         elif kind == "xterm-vt340":
-            argv = ["xterm", "-ti", "vt340", "-geometry", "100x40", "-xrm",
-                    "XTerm*numColorRegisters: 256", "-e"] + command
+            argv = ["xterm", "-ti", "vt340", "-geometry", geometry or "100x40", "-xrm",
+                    "XTerm*numColorRegisters: 256"] + list(options) + ["-e"] + command
         elif kind == "xterm-16":
-            argv = ["xterm", "-geometry", "100x40", "-xrm", "XTerm*directColor: false",
-                    "-e"] + command
+            argv = ["xterm", "-geometry", geometry or "100x40", "-xrm",
+                    "XTerm*directColor: false"] + \
+                list(options) + ["-e"] + command
+        elif kind == "xterm":
+            argv = ["xterm", "-geometry", geometry or "100x40"] + list(options) + ["-e"] + \
+                command
         elif kind == "urxvt":
             argv = ["urxvt", "-geometry", "100x52", "-e"] + command
         elif kind == "alacritty":
@@ -277,13 +283,13 @@ class RealTerminals(unittest.TestCase):
     def tearDownClass(cls):
         cls.display.close()
 
-    def terminal(self, kind, program, cwd=None):
+    def terminal(self, kind, program, cwd=None, **how):
         binary = {"xterm-vt340": "xterm", "xterm-16": "xterm"}.get(kind, kind)
         if kind == "st" and shutil.which("stterm"):
             binary = "stterm"
         if shutil.which(binary) is None:
             self.skipTest(kind + " is not installed")
-        t = Terminal(self.display, kind, program, cwd)
+        t = Terminal(self.display, kind, program, cwd, **how)
         self.addCleanup(t.close)
         if not t.started():
             with open(t.path("terminal.log")) as f:
@@ -503,6 +509,112 @@ class RealTerminals(unittest.TestCase):
         before, after = t.palettes()
         self.assertEqual(before, after, "the terminal's colours given back")
 
+
+
+    # The programs in the size xterm opens at, 80 x 24, and in a window whose own background
+    # is white.
+
+    @staticmethod
+    def one_file_folder(name, art):
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-art-")
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(art)
+        return folder
+
+    def wait_for(self, t, what, test, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        n = 0
+        while time.monotonic() < deadline:
+            pic = Picture(t.shot("%s%d" % (what, n)))
+            n += 1
+            if test(pic):
+                return pic
+            time.sleep(0.3)
+        raise AssertionError("%s: %s never showed" % (t.kind, what))
+
+    def test_viewer_at_80x24_in_xterm_as_vt340_in_the_vgas_pixels(self):
+        self.check_viewer_at_80x24_in_pixels("xterm-vt340", b"\x1bP0;1q")
+
+    def test_viewer_at_80x24_in_kitty_in_the_vgas_pixels(self):
+        self.check_viewer_at_80x24_in_pixels("kitty", b"\x1b_Ga=T,")
+
+    def check_viewer_at_80x24_in_pixels(self, kind, pixels):
+        # Too few rows for the text, so the text screen is shown in pixels, by itself; the
+        # drawn file is compared with the rasterizer's picture of it (ansishot's).
+        art = b"".join(b"\x1b[%d;%dm" % (bright, 30 + c) + b"\xdb" * 10
+                       for bright in (0, 1) for c in range(1, 8)) + b"\x1b[0m\r\n"
+        folder = self.one_file_folder("BARS.ANS", art * 4)
+        self.addCleanup(shutil.rmtree, folder, True)
+        t = self.terminal(kind, [VIEWER], cwd=folder, geometry="80x24")
+        self.wait_for(t, "title", lambda p: p.count(VGA[9]) > 500)  # the blue logo
+        self.assertIn(pixels, t.output(), "pixels")
+        self.assertNotIn(b"needs a terminal", t.output())
+        time.sleep(3)  # the title's wipe
+        t.keys("Return")
+        drawn = self.wait_for(t, "drawn", lambda p: p.count(VGA[14]) > 200)
+        time.sleep(1)  # the picture settled
+        drawn = Picture(t.shot("settled"))
+        ansishot = os.path.join(os.path.dirname(VIEWER), "ansishot")
+        if os.path.exists(ansishot):
+            ref = t.path("reference.png")
+            subprocess.run([ansishot, os.path.join(folder, "BARS.ANS"), "--font9", "--aspect",
+                            "--png", ref], check=True)
+            reference = Picture(ref)
+            # Each colour's share of the picture's colour, screenshot against the rasterizer's.
+            shot_total = sum(drawn.count(c) for c in VGA[1:8] + VGA[9:16])
+            ref_total = sum(reference.count(c) for c in VGA[1:8] + VGA[9:16])
+            for c in VGA[1:7] + VGA[9:15]:
+                self.assertAlmostEqual(drawn.count(c) / shot_total, reference.count(c) / ref_total,
+                                       delta=0.02, msg="%06X" % c)
+        t.keys("Escape")
+        time.sleep(1.5)
+        t.keys("Escape")
+        self.assertEqual(t.status(), 0)
+        self.assertIn(b"thanks for watching", t.output(), "the closing screen printed")
+
+    def test_appgen_form_at_80x24_in_plain_xterm_by_keys(self):
+        folder = tempfile.mkdtemp(prefix="zulk-realterm-out-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        t = self.terminal("xterm", [APPGEN], cwd=folder, geometry="80x24")
+        self.wait_for(t, "title", lambda p: p.count(GREEN) > 500)
+        t.keys("space")
+        time.sleep(2)
+        answers = ["Tyras", "Jo Doe", "555-0101", "555-0102", "1 Main St", "Elm, ST 00000",
+                   "Artist", "14400", "none", "100% sure", "see you", "apply.ans"]
+        for a in answers:
+            t.x("xdotool", "type", "--window", t.window, "--delay", "20", a)
+            t.keys("Return")
+            time.sleep(0.3)
+        time.sleep(1)
+        t.keys("space")  # the advertisement
+        self.assertEqual(t.status(), 0)
+        with open(os.path.join(folder, "APPLY.ANS"), "rb") as f:
+            self.assertIn(b"Tyras", f.read())
+        self.assertNotIn(b"needs a terminal", t.output())
+
+    def test_no_white_outside_the_pcs_picture_in_xterm_with_a_white_background(self):
+        # xterm's 6 x 13 font in a border of 2 pixels, 100 x 30 cells. In text the PC's picture
+        # is the 80 x 25 cells at the top left; in pixels (--pixels) the 4:3 picture of 84 x 29
+        # cells, centred from cell 8 on. Everything else is black, the border included.
+        folder = self.one_file_folder("ONE.ANS", b"\x1b[1;33mone\r\n")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for kind, argv, picture in (("xterm", [VIEWER], "2,2 481,326"),
+                                    ("xterm-vt340", [VIEWER, "--pixels"], "50,0 553,500")):
+            t = self.terminal(kind, argv, cwd=folder, geometry="100x30",
+                              options=("-bg", "white", "-fg", "black"))
+            self.wait_for(t, "list", lambda p: p.count(VGA[9]) > 500)
+            for n in range(3):
+                time.sleep(1)
+                outside = t.path("outside%d.png" % n)
+                magick("convert", t.shot("white%d" % n), "-fill", "black", "-draw",
+                       "rectangle " + picture, outside)
+                self.assertEqual(Picture(outside).count(0xFFFFFF), 0,
+                                 "%s: white outside the PC's picture (%s)" % (kind, outside))
+            t.keys("Escape")
+            time.sleep(1.5)
+            t.keys("Escape")
+            self.assertEqual(t.status(), 0)
+            t.close()
 
 if __name__ == "__main__":
     APPGEN, VIEWER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])

@@ -229,13 +229,26 @@ class TerminalHostInTmux(unittest.TestCase):
         self.assertEqual(p.status(), 0)
         self.assertNotIn("TERMINAL HOST", p.screen())
 
-    def test_a_small_window_shows_the_size_needed_until_it_grows(self):
-        p = self.pane(80, 24)
-        p.wait_for("the notice", lambda: "needs a terminal of 80 × 25" in p.screen())
-        self.assertNotIn("TERMINAL HOST", p.screen())
+    def test_a_narrow_window_shows_the_columns_by_the_cursor_until_it_grows(self):
+        p = self.pane(70, 25)
+        self.started(p)
+        rows = p.rows()
+        self.assertTrue(rows[24].startswith("BOTTOM"))
+        self.assertEqual(p.show("#{cursor_x},#{cursor_y}"), "10,5")
         p.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
         self.started(p)
+
+    def test_an_80_by_24_window_shows_the_rows_that_matter_and_the_bottom_row(self):
+        p = self.pane(80, 24)
+        self.started(p)
+        rows = p.rows()
+        self.assertEqual(len(p.screen().splitlines()), 24)
+        self.assertTrue(rows[23].startswith("BOTTOM"), "the bottom row on the last")
+        self.assertTrue(rows[22].endswith("▼"), "a mark: a row below is out of view")
         self.assertNotIn("needs a terminal", p.screen())
+        p.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+        p.wait_for("the whole screen", lambda: p.rows()[24].startswith("BOTTOM"))
+        self.assertFalse(p.rows()[22].endswith("▼"))
 
     def test_a_larger_window_shows_the_screen_at_the_top_left(self):
         p = self.pane(120, 40)
