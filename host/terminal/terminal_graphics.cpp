@@ -219,8 +219,9 @@ void GraphicsEncoder::picture(std::span<const std::uint8_t> framebuffer, int wid
   out += "\x1B[0m";
   if (shown_.size() == framebuffer.size()) {
     // Only the rows that changed differ.
-    const auto from = static_cast<std::size_t>(change.top) * graphics_width;
-    const auto to = static_cast<std::size_t>(change.bottom + 1) * graphics_width;
+    const auto row = static_cast<std::size_t>(width_);
+    const auto from = static_cast<std::size_t>(change.top) * row;
+    const auto to = static_cast<std::size_t>(change.bottom + 1) * row;
     std::copy(framebuffer.begin() + static_cast<std::ptrdiff_t>(from),
               framebuffer.begin() + static_cast<std::ptrdiff_t>(to),
               shown_.begin() + static_cast<std::ptrdiff_t>(from));
