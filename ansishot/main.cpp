@@ -19,7 +19,7 @@
 #include "ansishot/convert.h"
 #include "ansishot/output_names.h"
 #include "ansishot/sauce.h"
-#include "boot/command_line.h"
+#include "launch/command_line.h"
 
 namespace {
 

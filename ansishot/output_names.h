@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/command_line.h"
+#include "launch/command_line.h"
 
 namespace ansishot {
 

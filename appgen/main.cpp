@@ -1,8 +1,8 @@
 // The generator's entry: reads the command line and runs the program on the PC that fits how
 // it was started, or in a window of its own.
 #include "appgen/appgen.h"
-#include "boot/boot.h"
-#include "boot/command_line.h"
+#include "launch/launch.h"
+#include "launch/command_line.h"
 
 int main(int argc, char** argv) {
   pc::BootOptions options;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "boot/boot.h"
-#include "boot/command_line.h"
-#include "boot/operand.h"
+#include "launch/launch.h"
+#include "launch/command_line.h"
+#include "launch/operand.h"
 #include "dos/pack.h"
 #include "pc/keys.h"
 #include "viewer.h"

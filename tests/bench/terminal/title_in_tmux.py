@@ -18,7 +18,7 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e", "viewer"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e", "terminal"))
 from tmux_pane import Pane  # noqa: E402  the private tmux server of the end-to-end tests
 
 

@@ -15,7 +15,7 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "viewer"))
+sys.path.insert(0, HERE)
 import viewer_e2e  # noqa: E402  (the viewer's screens as its own end-to-end test knows them)
 
 RATE = 20000

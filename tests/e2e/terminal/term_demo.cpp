@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boot/boot.h"
+#include "launch/launch.h"
 #include "pc/machine.h"
 
 namespace {

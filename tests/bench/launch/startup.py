@@ -17,7 +17,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ANSWERS = os.path.join(HERE, "..", "..", "e2e", "appgen", "answers.txt")
+ANSWERS = os.path.join(HERE, "..", "..", "e2e", "headless", "answers.txt")
 
 
 def timed(args, stdin=None, cwd=None):

@@ -1,5 +1,5 @@
 // The command line: options with and without a value, operands, and the mistakes.
-#include "boot/command_line.h"
+#include "launch/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The place a program is started in: a folder, a pack or a file, and where a file stands in
 // the listing that the program's keys reach it by.
-#include "boot/operand.h"
+#include "launch/operand.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

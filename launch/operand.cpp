@@ -1,4 +1,4 @@
-#include "boot/operand.h"
+#include "launch/operand.h"
 
 #include <fcntl.h>
 #include <strings.h>

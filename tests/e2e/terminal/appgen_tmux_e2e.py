@@ -12,8 +12,8 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "viewer"))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "headless"))
 from tmux_pane import Pane  # noqa: E402  the private tmux server of the end-to-end tests
 from appgen_batch_e2e import application  # noqa: E402
 

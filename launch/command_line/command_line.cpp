@@ -1,10 +1,10 @@
-#include "boot/command_line.h"
+#include "launch/command_line.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-#include "boot/version.h"
+#include "launch/version.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "boot/boot.h"
+#include "launch/launch.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "boot/install_paths.h"
+#include "launch/install_paths.h"
 #include "dos/program.h"
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
