@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   png.threads = cores;
   int jobs = cores;
 
-  pc::CommandLine command_line(
+  launch::CommandLine command_line(
       "ansishot",
       "Draws ANSI art as the viewer draws it (delay 0, no paging pause) with the viewer's\n"
       "renderer. As a converter (FILE alone, or --out) each file becomes its whole picture\n"

@@ -20,8 +20,8 @@ std::string stem(const std::string& name);
 // name (control bytes become '_'); nothing when the name climbs out ("..") or is absolute.
 std::optional<std::vector<std::string>> safe_components(const std::string& entry_name);
 
-// Names and messages are shown escaped (boot/command_line.h).
-using pc::shown;
+// Names and messages are shown escaped (launch/command_line.h).
+using launch::shown;
 
 // Opens (making them as needed) the folders `dirs` under the folder open as `root_fd`,
 // following no symbolic link; the result is a descriptor to close, or -1 with errno set.

@@ -93,11 +93,11 @@ PngEncoder::PngEncoder(int fd, int width, int threads)
       threads_(std::max(1, threads)),
       row_bytes_(1 + (static_cast<std::size_t>(width) + 1) / 2) {
   raw_.reserve(piece_bytes + 64 * row_bytes_);
-  write_bytes(pc::png::signature.data(), pc::png::signature.size());
+  write_bytes(host::png::signature.data(), host::png::signature.size());
   // The height goes in once known.
-  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width), 0);
+  const auto header = host::png::indexed_header(static_cast<std::uint32_t>(width), 0);
   write_chunk("IHDR", header.data(), header.size());
-  const auto palette = pc::png::vga_palette_data();
+  const auto palette = host::png::vga_palette_data();
   write_chunk("PLTE", palette.data(), palette.size());
 }
 
@@ -243,11 +243,11 @@ bool PngEncoder::finish(std::string& error) {
     return false;
   }
   // The height, and the header's check sum with it.
-  const auto header = pc::png::indexed_header(static_cast<std::uint32_t>(width_),
-                                              static_cast<std::uint32_t>(rows_));
-  const pc::png::ChunkFrame frame = pc::png::chunk_frame("IHDR", {header});
-  constexpr std::size_t height_at = pc::png::header_data_at + 4;
-  constexpr std::size_t crc_at = pc::png::header_data_at + pc::png::header_size;
+  const auto header = host::png::indexed_header(static_cast<std::uint32_t>(width_),
+                                                static_cast<std::uint32_t>(rows_));
+  const host::png::ChunkFrame frame = host::png::chunk_frame("IHDR", {header});
+  constexpr std::size_t height_at = host::png::header_data_at + 4;
+  constexpr std::size_t crc_at = host::png::header_data_at + host::png::header_size;
   if (!write_failed_ && (::pwrite(fd_, header.data() + 4, 4, height_at) != 4 ||
                          ::pwrite(fd_, frame.tail.data(), 4, crc_at) != 4)) {
     write_failed_ = true;
@@ -262,7 +262,8 @@ bool PngEncoder::finish(std::string& error) {
 
 void PngEncoder::write_chunk(const char* type, const std::uint8_t* data, std::size_t size,
                              const std::uint8_t* more, std::size_t more_size) {
-  const pc::png::ChunkFrame frame = pc::png::chunk_frame(type, {{data, size}, {more, more_size}});
+  const host::png::ChunkFrame frame =
+      host::png::chunk_frame(type, {{data, size}, {more, more_size}});
   write_bytes(frame.head.data(), frame.head.size());
   write_bytes(data, size);
   write_bytes(more, more_size);

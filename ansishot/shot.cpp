@@ -44,10 +44,10 @@ bool take_screen(const std::string& path, const ShotOptions& options, RowSink& s
   viewer::botline = static_cast<std::int16_t>(video.rows() - 1);
   viewer::status = options.mono ? viewer::opt_monoc : 0;
   viewer::msdelay = 0;
-  const int f = pc::dos::open_read(path.c_str());
+  const int f = dos::open_read(path.c_str());
   if (f > 0) {
     viewer::paint(f);
-    pc::dos::close(f);
+    dos::close(f);
   }
   video.on_scroll_off = nullptr;
 
@@ -116,9 +116,9 @@ bool shoot(const std::string& path, const ShotOptions& options, RowSink& sink, s
   // The renderer opens the file the way a DOS program does; it is given this very file.
   const std::string opened_as = "/proc/self/fd/" + std::to_string(art.fd >= 0 ? art.fd : file.fd);
   bool opened = false;
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   const int status =
-      pc::run([&] { opened = take_screen(opened_as, options, sink); }, host, "ansishot");
+      dos::run([&] { opened = take_screen(opened_as, options, sink); }, host, "ansishot");
   if (!opened) {
     error = path + ": the renderer could not open it";
     return false;

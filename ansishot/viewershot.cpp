@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
   if (::chdir(argv[1]) != 0) return fail(std::string(argv[1]) + ": " + std::strerror(errno));
 
   ansishot::Picture title;
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   host.on_wait = [&] {
     if (title.cells.empty()) {
       title = screen();
       host.press(key_esc);
     }
   };
-  if (const int status = pc::run(viewer::main, host, "viewer"); status != 0 || title.cells.empty())
+  if (const int status = dos::run(viewer::main, host, "viewer"); status != 0 || title.cells.empty())
     return fail("the viewer did not reach its title screen");
   std::string error;
   if (!ansishot::write_png(title, title_png, error)) return fail(error);

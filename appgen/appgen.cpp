@@ -13,7 +13,10 @@
 
 namespace appgen {
 
+// The program calls its libraries as the period program did, unqualified.
 using namespace pc;
+using namespace dos;
+using namespace rtl;
 
 std::uint8_t dosscr[4000];
 std::int16_t savex, savey;
@@ -80,7 +83,7 @@ namespace {
   dos_write(message);
   dos_write("\nPress any key to halt:");
   discardkey();
-  pc::exit_shown(255, message);
+  dos::exit_shown(255, message);
 }
 
 }  // namespace
@@ -247,7 +250,7 @@ void appform() {
       accepted = false;
       if (stdin_at_end()) {
         cprintf("     No application written: cannot save as \"%s\".", fname);
-        pc::exit(1, "no application written: the input ended before a name it could be saved as");
+        dos::exit(1, "no application written: the input ended before a name it could be saved as");
       }
       static char refused[80];
       std::snprintf(refused, sizeof refused, "Cannot save as \"%s\": try another name.", fname);

@@ -1,12 +1,12 @@
 // The generator's entry: reads the command line and runs the program on the PC that fits how
 // it was started, or in a window of its own.
 #include "appgen/appgen.h"
-#include "launch/launch.h"
 #include "launch/command_line.h"
+#include "launch/launch.h"
 
 int main(int argc, char** argv) {
-  pc::BootOptions options;
-  pc::CommandLine command_line(
+  launch::Options options;
+  launch::CommandLine command_line(
       "appgen",
       "Takes an application to the ZULK group and writes it as an ANSI file.\n"
       "Standard input not a terminal is the keyboard: a key to end the title, then the eleven\n"
@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
                        "  overwrite?:   y saves over the file, any other key asks another name\n"
                        "  anywhere:     Ctrl-C ends at once (status 130)");
   if (const auto status = command_line.parse(argc, argv)) return *status;
-  return pc::boot(appgen::main, command_line.program().c_str(), options);
+  return launch::start(appgen::main, command_line.program().c_str(), options);
 }

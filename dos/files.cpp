@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace pc::dos {
+namespace dos {
 
 namespace {
 
@@ -492,4 +492,4 @@ void close_all() {
   handles.clear();
 }
 
-}  // namespace pc::dos
+}  // namespace dos

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::dos {
+namespace dos {
 
 // Search attributes and file attributes.
 inline constexpr std::uint8_t attr_readonly = 0x01;
@@ -145,4 +145,4 @@ class Redirector {
 void mount(std::unique_ptr<Redirector> folder);
 bool mounted();
 
-}  // namespace pc::dos
+}  // namespace dos

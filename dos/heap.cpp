@@ -1,6 +1,6 @@
 #include "dos/heap.h"
 
-namespace pc {
+namespace dos {
 
 void Heap::reset(std::size_t budget) {
   blocks_.clear();
@@ -32,4 +32,4 @@ void heap_free(void* p) {
   heap().release(p);
 }
 
-}  // namespace pc
+}  // namespace dos

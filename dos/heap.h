@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-namespace pc {
+namespace dos {
 
 class Heap {
  public:
@@ -44,4 +44,4 @@ inline Heap& heap() {
 void* heap_alloc(std::size_t n);
 void heap_free(void* p);
 
-}  // namespace pc
+}  // namespace dos

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <map>
 
-namespace pc::dos {
+namespace dos {
 
 namespace {
 
@@ -491,4 +491,4 @@ PackMount open_pack(const std::string& path) {
   return mount;
 }
 
-}  // namespace pc::dos
+}  // namespace dos

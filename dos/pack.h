@@ -9,7 +9,7 @@
 
 #include "dos/files.h"
 
-namespace pc::dos {
+namespace dos {
 
 // The parts of a name stored in a pack, as a path inside the pack: '/' and '\' separate them,
 // empty parts and "." are dropped. Nothing when the name would leave the pack or names
@@ -47,4 +47,4 @@ struct PackMount {
 // that a pack replaced meanwhile does not change what is read.
 PackMount open_pack(const std::string& path);
 
-}  // namespace pc::dos
+}  // namespace dos

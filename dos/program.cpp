@@ -9,29 +9,25 @@
 #include "pc/machine.h"
 #include "pc/regs.h"
 
-namespace pc {
+namespace dos {
 
-void start_dos() {
+void start(pc::Host& host) {
+  pc::machine().boot(host);
   heap().reset();
-  dos::close_all();
-  set_interrupt_vector(0x21, int21);
-}
-
-void power_on(Host& host) {
-  machine().boot(host);
-  start_dos();
+  close_all();
+  pc::set_interrupt_vector(0x21, int21);
 }
 
 void exit(int status) {
-  throw ProgramExit{status};
+  throw pc::ProgramExit{status};
 }
 
 void exit(int status, const char* message) {
-  throw ProgramExit{status, message};
+  throw pc::ProgramExit{status, message};
 }
 
 void exit_shown(int status, const char* message) {
-  throw ProgramExit{status, message, true};
+  throw pc::ProgramExit{status, message, true};
 }
 
 namespace {
@@ -40,17 +36,18 @@ const char* running_program = "";
 }  // namespace
 
 void report_shown(const char* message) {
-  if (!machine().host().screen_seen()) std::fprintf(stderr, "%s: %s\n", running_program, message);
+  if (!pc::machine().host().screen_seen())
+    std::fprintf(stderr, "%s: %s\n", running_program, message);
 }
 
-int run(const std::function<void()>& entry, Host& host, const char* program_name) {
+int run(const std::function<void()>& entry, pc::Host& host, const char* program_name) {
   running_program = program_name;
-  power_on(host);
+  start(host);
   int status = 0;
   std::string message;
   try {
     entry();
-  } catch (const ProgramExit& e) {
+  } catch (const pc::ProgramExit& e) {
     status = e.status;
     if (!e.shown || !host.screen_seen()) message = e.message;
   } catch (const std::exception& e) {
@@ -69,4 +66,4 @@ int run(const std::function<void()>& entry, Host& host, const char* program_name
   return status;
 }
 
-}  // namespace pc
+}  // namespace dos

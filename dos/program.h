@@ -7,14 +7,12 @@
 #include "pc/host.h"
 #include "pc/program_exit.h"
 
-namespace pc {
+namespace dos {
 
-// DOS starts on the machine just booted: an empty heap, no open files, its services on
-// interrupt 21h.
-void start_dos();
-// Boots the machine attached to `host` and starts DOS on it, as run() does before the entry:
-// for tests and tools that call a program's routines one by one.
-void power_on(Host& host);
+// Boots the machine attached to `host` and starts DOS on it (an empty heap, no open files, its
+// services on interrupt 21h), as run() does before the entry: for tests and tools that call a
+// program's routines one by one.
+void start(pc::Host& host);
 
 // Ends the program with `status`: unwinds to run(), which gives the terminal back and makes
 // `status` the process's exit status.
@@ -34,6 +32,6 @@ void report_shown(const char* message);
 // status: 0 when the entry returns, the status given to exit(), or `host_error_status` after a
 // HostError, whose message goes to standard error. Every file the program left open is closed.
 inline constexpr int host_error_status = 2;
-int run(const std::function<void()>& entry, Host& host, const char* program_name);
+int run(const std::function<void()>& entry, pc::Host& host, const char* program_name);
 
-}  // namespace pc
+}  // namespace dos

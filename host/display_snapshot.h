@@ -7,16 +7,16 @@
 
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 class DisplaySnapshot {
  public:
   // Whether `video` at blink phase `phase` (see vga::blink_phase) would look different from
   // what was taken last: the mode, the phase, the framebuffer, or the text page, its cells,
   // cursor and cursor shape.
-  bool differs(const Video& video, std::uint64_t phase) const;
+  bool differs(const pc::Video& video, std::uint64_t phase) const;
   // Takes what `video` shows now, at blink phase `phase`.
-  void take(const Video& video, std::uint64_t phase);
+  void take(const pc::Video& video, std::uint64_t phase);
 
   std::uint64_t phase() const { return phase_; }
   // The text cells taken (empty in graphics mode), and whether any of them blinks.
@@ -34,4 +34,4 @@ class DisplaySnapshot {
   bool blinking_cells_ = false;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -8,7 +8,7 @@
 
 #include "pc/cp437.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -38,9 +38,9 @@ GlyphTable make_table(Charset charset) {
   GlyphTable t{};
   for (int b = 0; b < 256; ++b) {
     Glyph& g = t[static_cast<std::size_t>(b)];
-    const char32_t c = cp437_to_unicode(static_cast<std::uint8_t>(b));
+    const char32_t c = pc::cp437_to_unicode(static_cast<std::uint8_t>(b));
     if (charset == Charset::utf8) {
-      g.size = utf8_encode(c, g.bytes);
+      g.size = pc::utf8_encode(c, g.bytes);
     } else if ((c >= 0x20 && c < 0x7F) || (charset == Charset::latin1 && c >= 0xA0 && c <= 0xFF)) {
       g.bytes[0] = static_cast<char>(c);
       g.size = 1;
@@ -104,4 +104,4 @@ const Glyph& glyph(std::uint8_t b) {
   return glyphs_for(Charset::utf8)[b];
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 enum class Charset {
   utf8,    // every CP437 glyph as itself
@@ -36,4 +36,4 @@ char ascii_look_alike(std::uint8_t b);
 // The UTF-8 bytes of CP437 byte `b`'s glyph, with their count (1..3).
 const Glyph& glyph(std::uint8_t b);
 
-}  // namespace pc
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -38,7 +38,7 @@ bool HeadlessHost::release_due_keys() {
   return any;
 }
 
-void HeadlessHost::started(Machine& machine) {
+void HeadlessHost::started(pc::Machine& machine) {
   machine_ = &machine;
   // On the virtual clock with no redirected input, only a press or the clock moving can make
   // a key due, and both say so; a key test in between need not ask.
@@ -65,7 +65,7 @@ void HeadlessHost::poll_input() {
 }
 
 void HeadlessHost::wait_for_key(std::string_view where) {
-  Keyboard& kb = machine_->keyboard;
+  pc::Keyboard& kb = machine_->keyboard;
   for (;;) {
     if (release_due_keys() || kb.queued() > 0) return;
     if (!script_.empty()) {
@@ -81,8 +81,8 @@ void HeadlessHost::wait_for_key(std::string_view where) {
       on_wait();
       if (kb.queued() > 0 || !script_.empty()) continue;
     }
-    throw HostError("the program waited for a key in " + std::string(where) + " at " +
-                    seconds(now_) + " of virtual time, and no key was left to press");
+    throw pc::HostError("the program waited for a key in " + std::string(where) + " at " +
+                        seconds(now_) + " of virtual time, and no key was left to press");
   }
 }
 
@@ -104,8 +104,8 @@ void HeadlessHost::wait_until(std::chrono::nanoseconds t) {
   }
   const bool live_input = input_ && !input_->ended();
   if (script_.empty() && !live_input && now_ - last_key_ > idle_limit)
-    throw HostError("the program waited " + seconds(now_ - last_key_) +
-                    " of virtual time for a key that no script will press");
+    throw pc::HostError("the program waited " + seconds(now_ - last_key_) +
+                        " of virtual time for a key that no script will press");
 }
 
-}  // namespace pc
+}  // namespace host

@@ -12,9 +12,9 @@
 #include "host/redirected_input.h"
 #include "pc/host.h"
 
-namespace pc {
+namespace host {
 
-class HeadlessHost : public Host {
+class HeadlessHost : public pc::Host {
  public:
   struct ScriptedKey {
     std::chrono::nanoseconds at;  // virtual time from which the key is pressed
@@ -49,7 +49,7 @@ class HeadlessHost : public Host {
   std::chrono::nanoseconds idle_limit = std::chrono::hours(1);
 
   // Host
-  void started(Machine& machine) override;
+  void started(pc::Machine& machine) override;
   void poll_input() override;
   void wait_for_key(std::string_view where) override;
   bool input_redirected() const override;
@@ -66,7 +66,7 @@ class HeadlessHost : public Host {
   // A key may have become due: the keyboard asks again at its next test.
   void changed();
 
-  Machine* machine_ = nullptr;  // the machine served, from its boot on
+  pc::Machine* machine_ = nullptr;  // the machine served, from its boot on
   bool real_clock_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::deque<ScriptedKey> script_;
@@ -76,4 +76,4 @@ class HeadlessHost : public Host {
   std::chrono::nanoseconds last_hook_{0};
 };
 
-}  // namespace pc
+}  // namespace host

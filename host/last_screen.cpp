@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace host {
 
 std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode, Charset charset) {
   const ColorCodes colors(mode);
@@ -31,7 +31,7 @@ bool blank_cell(const std::uint8_t* cell) {
 
 }  // namespace
 
-std::string print_last_screen(const Video& video, ColorMode mode, Charset charset) {
+std::string print_last_screen(const pc::Video& video, ColorMode mode, Charset charset) {
   const std::uint8_t* cells = video.page(video.active_page());
   int last = std::min<int>(video.cursor(video.active_page()).row, video.rows() - 1);
   for (int row = video.rows() - 1; row > last; --row) {
@@ -46,4 +46,4 @@ std::string print_last_screen(const Video& video, ColorMode mode, Charset charse
   return print_screen(cells, last, mode, charset);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -10,7 +10,7 @@
 #include "host/text_colors.h"
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 inline constexpr int text_columns = 80;
 inline constexpr int max_text_rows = 50;
@@ -22,6 +22,7 @@ std::string print_screen(const std::uint8_t* cells, int last_row, ColorMode mode
                          Charset charset = Charset::utf8);
 // The visible text page of `video` printed so: its rows down to the last that shows anything,
 // or to the cursor's row if that is further down.
-std::string print_last_screen(const Video& video, ColorMode mode, Charset charset = Charset::utf8);
+std::string print_last_screen(const pc::Video& video, ColorMode mode,
+                              Charset charset = Charset::utf8);
 
-}  // namespace pc
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr std::uint32_t max_stride = 1u << 16;
 
 }  // namespace
 
-bool LookPacer::look_now(std::chrono::nanoseconds t, Keyboard& keyboard) {
+bool LookPacer::look_now(std::chrono::nanoseconds t, pc::Keyboard& keyboard) {
   const auto elapsed = t - last_look_;
   if (elapsed < look_interval / 2) {
     stride_ = std::min(stride_ * 2, max_stride);
@@ -27,4 +27,4 @@ bool LookPacer::look_now(std::chrono::nanoseconds t, Keyboard& keyboard) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "pc/keyboard.h"
 
-namespace pc {
+namespace host {
 
 // The keyboard asks the host again only after a stride of key tests; the stride follows how
 // often the program tests, so that the host looks at its input about once a millisecond
@@ -15,7 +15,7 @@ class LookPacer {
  public:
   // A key test reached the host at `t`: whether it should look at its input now. Either way
   // the keyboard is told how many key tests to let pass before it asks again.
-  bool look_now(std::chrono::nanoseconds t, Keyboard& keyboard);
+  bool look_now(std::chrono::nanoseconds t, pc::Keyboard& keyboard);
   // The host looked at its input at `t` (at a key test, or while the program waited).
   void looked(std::chrono::nanoseconds t) { last_look_ = t; }
 
@@ -24,4 +24,4 @@ class LookPacer {
   std::chrono::nanoseconds last_look_{0};
 };
 
-}  // namespace pc
+}  // namespace host

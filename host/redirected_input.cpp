@@ -7,19 +7,19 @@
 
 #include "pc/keys.h"
 
-namespace pc {
+namespace host {
 
-void RedirectedInput::feed(const std::uint8_t* bytes, std::size_t n, Keyboard& keyboard) {
+void RedirectedInput::feed(const std::uint8_t* bytes, std::size_t n, pc::Keyboard& keyboard) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = bytes[i];
     const bool lf_after_cr = after_cr_ && b == '\n';
     after_cr_ = b == '\r';
     if (lf_after_cr) continue;
-    keyboard.push((b == '\r' || b == '\n') ? key::enter : key::from_ascii(b));
+    keyboard.push((b == '\r' || b == '\n') ? pc::key::enter : pc::key::from_ascii(b));
   }
 }
 
-bool RedirectedInput::read_some(Keyboard& keyboard, int timeout_ms) {
+bool RedirectedInput::read_some(pc::Keyboard& keyboard, int timeout_ms) {
   if (ended_) return false;
   pollfd p{fd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeout_ms);
@@ -39,13 +39,13 @@ bool RedirectedInput::read_some(Keyboard& keyboard, int timeout_ms) {
   return keyboard.queued() > before;
 }
 
-bool RedirectedInput::poll(Keyboard& keyboard) {
+bool RedirectedInput::poll(pc::Keyboard& keyboard) {
   return read_some(keyboard, 0);
 }
 
-void RedirectedInput::wait(Keyboard& keyboard) {
+void RedirectedInput::wait(pc::Keyboard& keyboard) {
   const std::size_t before = keyboard.queued();
   while (!ended_ && keyboard.queued() == before) read_some(keyboard, -1);
 }
 
-}  // namespace pc
+}  // namespace host

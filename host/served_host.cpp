@@ -4,7 +4,7 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace host {
 
 void ServedHost::wait_until(std::chrono::nanoseconds t) {
   for (;;) {
@@ -18,7 +18,7 @@ void ServedHost::wait_until(std::chrono::nanoseconds t) {
 }
 
 void ServedHost::wait_for_key(std::string_view /*where*/) {
-  const Keyboard& keyboard = machine_->keyboard;
+  const pc::Keyboard& keyboard = machine_->keyboard;
   present(now(), true);
   for (;;) {
     if (keyboard.queued() > 0 || input_ended()) return;
@@ -27,4 +27,4 @@ void ServedHost::wait_for_key(std::string_view /*where*/) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

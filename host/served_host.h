@@ -7,13 +7,13 @@
 
 #include "pc/host.h"
 
-namespace pc {
+namespace host {
 
 // While the program waits, such a host serves its display and input, and in between sleeps
 // until the next moment the picture changes by itself (a blink or cursor phase, a frame held
 // back for the frame rate) or input comes. The terminal and window hosts are such hosts; each
 // says how it serves, sleeps and presents.
-class ServedHost : public Host {
+class ServedHost : public pc::Host {
  public:
   void wait_until(std::chrono::nanoseconds t) final;
   // Returns when a key is queued or no key can come any more (input_ended()).
@@ -29,7 +29,7 @@ class ServedHost : public Host {
   // Shows the display if it changed; unless `forced`, no more often than the frame rate.
   virtual void present(std::chrono::nanoseconds t, bool forced) = 0;
 
-  Machine* machine_ = nullptr;  // the machine served, from its boot on
+  pc::Machine* machine_ = nullptr;  // the machine served, from its boot on
 };
 
-}  // namespace pc
+}  // namespace host

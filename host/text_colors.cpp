@@ -5,7 +5,7 @@
 
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -99,7 +99,7 @@ int nearest_256(std::uint32_t rgb) {
 
 ColorCodes::ColorCodes(ColorMode mode) : mode_(mode) {
   for (int c = 0; c < 16; ++c) {
-    const std::uint32_t rgb = vga_palette[static_cast<std::size_t>(c)];
+    const std::uint32_t rgb = pc::vga_palette[static_cast<std::size_t>(c)];
     std::string& fg = fg_[static_cast<std::size_t>(c)];
     std::string& bg = bg_[static_cast<std::size_t>(c)];
     switch (mode) {
@@ -161,4 +161,4 @@ void ColorCodes::select(int fg, int bg, Pen& pen, std::string& out) const {
   pen.bg = bg;
 }
 
-}  // namespace pc
+}  // namespace host

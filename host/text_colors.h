@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace pc {
+namespace host {
 
 enum class ColorMode {
   direct,       // 24-bit colour: the VGA palette exactly
@@ -59,4 +59,4 @@ class ColorCodes {
   std::array<std::string, 16> bg_;
 };
 
-}  // namespace pc
+}  // namespace host

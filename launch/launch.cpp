@@ -13,14 +13,14 @@
 #include <string>
 #include <system_error>
 
-#include "launch/install_paths.h"
 #include "dos/program.h"
 #include "host/headless.h"
 #include "host/terminal/terminal.h"
 #include "host/window/window_module.h"
+#include "launch/install_paths.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace launch {
 
 namespace {
 
@@ -54,7 +54,7 @@ bool window_input_redirected() {
 // The window host's module, loaded from beside this program (never from a path that the
 // environment or the current folder could change), and kept for the process's life; null
 // when it cannot be loaded, and `error` says why.
-const WindowModule* load_window_module(std::string& error) {
+const host::WindowModule* load_window_module(std::string& error) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
@@ -69,13 +69,14 @@ const WindowModule* load_window_module(std::string& error) {
     error = "the window host cannot be loaded: " + std::string(why != nullptr ? why : path.c_str());
     return nullptr;
   }
-  const auto* found = static_cast<const WindowModule*>(::dlsym(module, window_module_symbol));
+  const auto* found =
+      static_cast<const host::WindowModule*>(::dlsym(module, host::window_module_symbol));
   if (found == nullptr) error = "the window host " + path.string() + " is not this program's";
   return found;
 }
 
-int boot_window(const std::function<void()>& entry, const char* program_name, BootOptions options) {
-  WindowConfig config;
+int start_window(const std::function<void()>& entry, const char* program_name, Options options) {
+  host::WindowConfig config;
   config.title = program_name;
   if (window_input_redirected()) config.redirected_fd = STDIN_FILENO;
   if (::isatty(STDOUT_FILENO)) config.terminal_fd = STDOUT_FILENO;
@@ -83,27 +84,27 @@ int boot_window(const std::function<void()>& entry, const char* program_name, Bo
   // ZULK_WINDOW_SCALE=N opens the window at N times the picture's size (tests use 1).
   if (const char* scale = std::getenv("ZULK_WINDOW_SCALE")) config.scale = std::atoi(scale);
   std::string error;
-  const WindowModule* module = load_window_module(error);
-  std::unique_ptr<ServedHost> host;
+  const host::WindowModule* module = load_window_module(error);
+  std::unique_ptr<host::ServedHost> host;
   if (module != nullptr) host = module->open(config, error);
   if (!host) {
     std::fprintf(stderr, "%s: no window could be opened: %s\n", program_name, error.c_str());
     return 1;
   }
-  return run(entry, *host, program_name);
+  return dos::run(entry, *host, program_name);
 }
 
 }  // namespace
 
-int boot(const std::function<void()>& program, const char* program_name, BootOptions options) {
+int start(const std::function<void()>& program, const char* program_name, Options options) {
   const std::function<void()> entry = [&program, keys = options.typed_ahead] {
-    for (const std::uint16_t k : keys) machine().keyboard.push(k);
+    for (const std::uint16_t k : keys) pc::machine().keyboard.push(k);
     program();
   };
   // A write past the file-size limit (ulimit -f) is a failed write the program handles, as a
   // full disk is, rather than a signal that kills it and leaves a cut file behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (options.window) return boot_window(entry, program_name, options);
+  if (options.window) return start_window(entry, program_name, options);
   const bool keyboard_redirected = !::isatty(STDIN_FILENO);
   const bool screen_redirected = !::isatty(STDOUT_FILENO);
   const char* term = std::getenv("TERM");
@@ -124,15 +125,15 @@ int boot(const std::function<void()>& program, const char* program_name, BootOpt
     // terminal, its screen on the controlling terminal when standard output goes elsewhere
     // (as full-screen programs do: `viewer > log` still shows its screen).
     ControllingTerminal tty;
-    TerminalConfig config;
+    host::TerminalConfig config;
     config.output_fd = screen_redirected ? tty.fd() : STDOUT_FILENO;
     config.input_fd = keyboard_redirected ? tty.fd() : STDIN_FILENO;
     if (keyboard_redirected) config.redirected_fd = STDIN_FILENO;
     config.keep_last_screen = options.keep_last_screen;
     config.pixels = options.pixels;
     if (config.output_fd >= 0 && ::isatty(config.output_fd)) {
-      TerminalHost host(config);
-      if (host.ok()) return run(entry, host, program_name);
+      host::TerminalHost host(config);
+      if (host.ok()) return dos::run(entry, host, program_name);
     }
     if (screen_redirected) {
       // Keys could be typed but the screen could not be shown anywhere.
@@ -144,11 +145,11 @@ int boot(const std::function<void()>& program, const char* program_name, BootOpt
     }
   }
   if (keyboard_redirected) {
-    HeadlessHost host(STDIN_FILENO);
-    return run(entry, host, program_name);
+    host::HeadlessHost host(STDIN_FILENO);
+    return dos::run(entry, host, program_name);
   }
-  HeadlessHost host;
-  return run(entry, host, program_name);
+  host::HeadlessHost host;
+  return dos::run(entry, host, program_name);
 }
 
-}  // namespace pc
+}  // namespace launch

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-namespace pc {
+namespace launch {
 
-struct BootOptions {
+struct Options {
   // The program ends on a screen of its own (the viewer's closing screen): print it onto the
   // terminal's normal screen after the program's screen is left, so that it stays in view.
   bool keep_last_screen = false;
@@ -24,6 +24,6 @@ struct BootOptions {
 // for main(): the window host when asked for, else the terminal host when standard output (or
 // standard input) is a terminal, else the headless host. Standard input that is not a terminal
 // is the keyboard (redirected input). When no window can be opened, says why and returns 1.
-int boot(const std::function<void()>& entry, const char* program_name, BootOptions options = {});
+int start(const std::function<void()>& entry, const char* program_name, Options options = {});
 
-}  // namespace pc
+}  // namespace launch

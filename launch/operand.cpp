@@ -14,7 +14,7 @@
 #include "dos/files.h"
 #include "dos/pack.h"
 
-namespace pc {
+namespace launch {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::optional<ListingPlace> listing_place(const char* pattern, const std::string
   return ListingPlace{*at, n};
 }
 
-}  // namespace pc
+}  // namespace launch

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace pc {
+namespace launch {
 
 // Makes `operand` the place the program starts in, before it starts:
 // - a folder becomes the current directory;
@@ -34,4 +34,4 @@ struct ListingPlace {
 };
 std::optional<ListingPlace> listing_place(const char* pattern, const std::string& name);
 
-}  // namespace pc
+}  // namespace launch

@@ -102,7 +102,7 @@ void Keyboard::int16(Regs& r) {
   }
 }
 
-std::uint8_t Keyboard::dos_read_char(std::string_view where) {
+std::uint8_t Keyboard::read_char(std::string_view where) {
   if (pending_scan_ >= 0) {
     const auto scan = static_cast<std::uint8_t>(pending_scan_);
     pending_scan_ = -1;

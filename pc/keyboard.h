@@ -71,12 +71,12 @@ class Keyboard {
 
   // DOS console input (interrupt 21h 0Bh and 07h/08h): an extended key comes as 0 and then, on
   // the next read, its scan code, which also counts as a waiting character.
-  bool dos_char_waiting() {
+  bool char_waiting() {
     if (--poll_countdown_ != 0) [[likely]]
       return false;
     return look_dos();
   }
-  std::uint8_t dos_read_char(std::string_view where);
+  std::uint8_t read_char(std::string_view where);
 
  private:
   // With the queue empty, asks the host; at the end of redirected input, supplies Esc.

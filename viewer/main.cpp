@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "launch/launch.h"
-#include "launch/command_line.h"
-#include "launch/operand.h"
 #include "dos/pack.h"
+#include "launch/command_line.h"
+#include "launch/launch.h"
+#include "launch/operand.h"
 #include "pc/keys.h"
 #include "viewer.h"
 
@@ -30,10 +30,10 @@ std::vector<std::uint16_t> keys_to_show(std::size_t index, std::size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::BootOptions options;
+  launch::Options options;
   options.keep_last_screen = true;
   std::string place;
-  pc::CommandLine command_line(
+  launch::CommandLine command_line(
       "viewer",
       "Lists the *.ANS files of a folder and shows them. PLACE may be a folder, a ZIP pack (its\n"
       "files listed as a read-only folder, never unpacked to disk) or an .ANS file (shown first,\n"
@@ -57,19 +57,19 @@ int main(int argc, char** argv) {
   const char* const name = command_line.program().c_str();
   if (!place.empty()) {
     std::string file;
-    if (const auto status = pc::enter_operand(place, name, &file)) return *status;
+    if (const auto status = launch::enter_operand(place, name, &file)) return *status;
     if (!file.empty()) {
       // The file is reached as a user reaches it: the bar moved onto it in the list, and Enter.
-      const auto at = pc::listing_place("*.ANS", file);
+      const auto at = launch::listing_place("*.ANS", file);
       if (!at) {
         std::fprintf(stderr, "%s: %s is not listed: the viewer lists *.ANS files\n", name,
-                     pc::dos::escaped_name(place).c_str());
+                     dos::escaped_name(place).c_str());
         return 2;
       }
       options.typed_ahead = keys_to_show(at->index, at->count);
     }
   }
-  const int status = pc::boot(viewer::main, name, options);
-  pc::report_place(name);
+  const int status = launch::start(viewer::main, name, options);
+  launch::report_place(name);
   return status;
 }

@@ -63,11 +63,11 @@ void scrollwin(std::uint8_t lines) {
 // renderer asks after every item it draws, so it takes DOS's console input straight rather
 // than through the interrupt's register set.
 bool key_waiting() {
-  return pc::dos_char_waiting();
+  return dos::char_waiting();
 }
 
 std::uint8_t read_char() {
-  return pc::dos_read_char();
+  return dos::read_char();
 }
 
 // BIOS keyboard read (16h/00h): waits for a key and returns its key word.
@@ -231,14 +231,14 @@ namespace {
   static char s[64];
   std::snprintf(s, sizeof s, "Unable to allocate memory: (x%u bytes)", static_cast<unsigned>(size));
   outs(s);
-  pc::exit_shown(255, s);
+  dos::exit_shown(255, s);
 }
 
 }  // namespace
 
 std::uint8_t* savescr(std::int16_t x, std::int16_t y, std::int16_t a, std::int16_t b) {
   const auto size = static_cast<std::uint16_t>((a - x + 1) * 2 * (b - y + 1));
-  auto* buf = size == 0 ? nullptr : static_cast<std::uint8_t*>(pc::heap_alloc(size));
+  auto* buf = size == 0 ? nullptr : static_cast<std::uint8_t*>(dos::heap_alloc(size));
   if (buf == nullptr) nomemory(size);
   std::uint8_t* p = buf;
   for (int row = y; row <= b && a >= x; ++row) {
@@ -307,8 +307,8 @@ void paint(int f) {
   static constexpr std::uint8_t map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::uint8_t* const pg = vmem();
 
-  pc::dos::seek(f, 0, pc::dos::seek_set);
-  const std::int32_t l = pc::dos::filelength(f);
+  dos::seek(f, 0, dos::seek_set);
+  const std::int32_t l = dos::filelength(f);
   std::memset(pg, 0, region_bytes);
   refresh(0);
 
@@ -335,7 +335,7 @@ void paint(int f) {
   auto getb = [&](std::uint8_t& b) {
     ++cnt;
     std::uint8_t got;
-    if (pc::dos::read(f, &got, 1) != 1) return false;
+    if (dos::read(f, &got, 1) != 1) return false;
     b = got;
     return true;
   };
@@ -356,7 +356,7 @@ void paint(int f) {
     if (!getb(c)) {
       // A byte that cannot be read is skipped; but where the file now ends (it was cut short
       // while it was drawn) there is nothing more to read, and the drawing ends.
-      if (pc::dos::eof(f) != 0) break;
+      if (dos::eof(f) != 0) break;
     } else if (c > 0x1B || (c != 0x1B && c != 0x0A && c != 0x0D)) [[likely]] {
       // A character, stored with attr at (x, y): the common case, so tested first.
       row[x * 2] = c;
@@ -592,7 +592,7 @@ void pause() {
   }
   read_char();
   std::memcpy(row, save, row_bytes);
-  pc::heap_free(save);
+  dos::heap_free(save);
   curattr = ta;
 }
 
@@ -640,10 +640,10 @@ void view(const char* fn) {
   } else {
     botline = 24;
   }
-  const int f = pc::dos::open_read(fn);
+  const int f = dos::open_read(fn);
   if (f > 0) {
     paint(f);
-    pc::dos::close(f);
+    dos::close(f);
   }
   pause();
   if ((status & opt_80x50) != 0) set_mode(pc::mode_text80x25);
@@ -652,10 +652,10 @@ void view(const char* fn) {
 // ---- The file list and the main loop ----
 
 int countdir() {
-  pc::dos::FindData fd;
-  if (pc::dos::findfirst("*.ans", fd, 0) != 0) return 0;
+  dos::FindData fd;
+  if (dos::findfirst("*.ans", fd, 0) != 0) return 0;
   int n = 1;
-  while (pc::dos::findnext(fd) == 0) ++n;
+  while (dos::findnext(fd) == 0) ++n;
   return n;
 }
 
@@ -665,20 +665,19 @@ int scandir(filerec** files) {
   // The records, then the names packed behind them, each as long as it is.
   std::size_t names = 0;
   int counted = 0;
-  pc::dos::FindData fd;
-  for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && counted < n;
-       rc = pc::dos::findnext(fd), ++counted)
+  dos::FindData fd;
+  for (int rc = dos::findfirst("*.ANS", fd, 0); rc == 0 && counted < n;
+       rc = dos::findnext(fd), ++counted)
     names += fd.name.size() + 1;
   const std::size_t size = static_cast<std::size_t>(n) * sizeof(filerec) + names;
-  auto* list = static_cast<filerec*>(pc::heap_alloc(size));
+  auto* list = static_cast<filerec*>(dos::heap_alloc(size));
   if (list == nullptr) nomemory(size);
   // The directory may have changed since it was counted: the list holds what this search
   // finds, at most n names and as many as the room for names takes.
   char* name = reinterpret_cast<char*>(list + n);
   const char* const names_end = name + names;
   int found = 0;
-  for (int rc = pc::dos::findfirst("*.ANS", fd, 0); rc == 0 && found < n;
-       rc = pc::dos::findnext(fd)) {
+  for (int rc = dos::findfirst("*.ANS", fd, 0); rc == 0 && found < n; rc = dos::findnext(fd)) {
     const std::size_t len = fd.name.size() + 1;
     if (len > static_cast<std::size_t>(names_end - name)) break;
     std::memcpy(name, fd.name.c_str(), len);
@@ -730,7 +729,7 @@ void main() {
     scroll_up(0);
     static const char notfound[] = "ViewerError0001: *.ANS not found!";
     outs(notfound);
-    pc::exit_shown(exit_nofiles, notfound);
+    dos::exit_shown(exit_nofiles, notfound);
   }
   flicker(image, 25, 15);
   filesdraw(files, tfn, cfn);

@@ -13,12 +13,12 @@ extern "C" void zulk_web_ended(int status);
 
 int main(int argc, char** argv) {
   const std::string_view program = argc > 1 ? argv[1] : "viewer";
-  pc::WebHost host;
+  host::WebHost host;
   int status = 0;
   if (program == "viewer") {
-    status = pc::run(viewer::main, host, "viewer");
+    status = dos::run(viewer::main, host, "viewer");
   } else if (program == "appgen") {
-    status = pc::run(appgen::main, host, "appgen");
+    status = dos::run(appgen::main, host, "appgen");
   } else {
     std::fprintf(stderr, "no program named %.*s\n", static_cast<int>(program.size()),
                  program.data());

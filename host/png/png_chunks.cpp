@@ -4,7 +4,7 @@
 
 #include "pc/video.h"
 
-namespace pc::png {
+namespace host::png {
 
 namespace {
 
@@ -52,11 +52,11 @@ std::array<std::uint8_t, header_size> indexed_header(std::uint32_t width, std::u
 std::array<std::uint8_t, 16 * 3> vga_palette_data() {
   std::array<std::uint8_t, 16 * 3> palette{};
   for (std::size_t i = 0; i < 16; ++i) {
-    palette[3 * i] = static_cast<std::uint8_t>(vga_palette[i] >> 16);
-    palette[3 * i + 1] = static_cast<std::uint8_t>(vga_palette[i] >> 8);
-    palette[3 * i + 2] = static_cast<std::uint8_t>(vga_palette[i]);
+    palette[3 * i] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 16);
+    palette[3 * i + 1] = static_cast<std::uint8_t>(pc::vga_palette[i] >> 8);
+    palette[3 * i + 2] = static_cast<std::uint8_t>(pc::vga_palette[i]);
   }
   return palette;
 }
 
-}  // namespace pc::png
+}  // namespace host::png

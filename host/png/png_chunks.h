@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::png {
+namespace host::png {
 
 inline constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P',  'N',  'G',
                                                           '\r', '\n', 0x1A, '\n'};
@@ -40,4 +40,4 @@ std::array<std::uint8_t, header_size> indexed_header(std::uint32_t width, std::u
 // The palette's data (PLTE): the VGA's 16 colours.
 std::array<std::uint8_t, 16 * 3> vga_palette_data();
 
-}  // namespace pc::png
+}  // namespace host::png

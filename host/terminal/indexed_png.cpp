@@ -7,7 +7,7 @@
 
 #include "host/png/png_chunks.h"
 
-namespace pc {
+namespace host {
 
 std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, int left, int top,
                         int width, int height) {
@@ -48,4 +48,4 @@ std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, i
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // The PNG of the `width` × `height` rectangle at (`left`, `top`) of a framebuffer `stride`
 // pixels wide (colour numbers 0..15, one byte a pixel).
 std::string indexed_png(std::span<const std::uint8_t> framebuffer, int stride, int left, int top,
                         int width, int height);
 
-}  // namespace pc
+}  // namespace host

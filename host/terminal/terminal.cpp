@@ -13,7 +13,7 @@
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 
-namespace pc {
+namespace host {
 
 using namespace std::chrono_literals;
 
@@ -45,7 +45,7 @@ constexpr std::string_view background_reset = "\x1B]111\x1B\\";
 // GraphicsEncoder::renew).
 constexpr std::chrono::nanoseconds kitty_settle = 150ms;
 // The text screen in pixels: the VGA's own 9-dot cells, shown 4:3.
-constexpr vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
+constexpr pc::vga::RasterOptions text_raster{.nine_dot = true, .ice = false};
 
 timespec to_timespec(std::chrono::nanoseconds d) {
   if (d < 0ns) d = 0ns;
@@ -157,7 +157,7 @@ void TerminalHost::measure() {
   if (presenter_) presenter_->set_terminal_size(columns_, rows_);
 }
 
-void TerminalHost::started(Machine& machine) {
+void TerminalHost::started(pc::Machine& machine) {
   machine_ = &machine;
   if (!start_cursor_) return;
   const auto column = static_cast<std::uint8_t>(std::clamp(start_cursor_->column, 0, 79));
@@ -180,7 +180,7 @@ void TerminalHost::service(std::chrono::nanoseconds t) {
   if (writer_.pending()) writer_.flush();
   if (const int sig = TerminalSession::ending_signal()) {
     ended_by_signal_ = true;
-    throw ProgramExit{128 + sig};
+    throw pc::ProgramExit{128 + sig};
   }
   if (TerminalSession::take_repaint()) {
     // Back from Ctrl-Z the terminal has its own colours again.
@@ -222,7 +222,7 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
           // The terminal hung up.
           writer_.set_dead();
           ended_by_signal_ = true;
-          throw ProgramExit{128 + SIGHUP};
+          throw pc::ProgramExit{128 + SIGHUP};
         }
         // With the keyboard redirected, what is typed at the terminal is dropped; the
         // answers are not.
@@ -244,12 +244,12 @@ void TerminalHost::read_input(std::chrono::nanoseconds t) {
 
 void TerminalHost::type_decoded() {
   if (decoded_.empty()) return;
-  Keyboard& keyboard = machine_->keyboard;
+  pc::Keyboard& keyboard = machine_->keyboard;
   for (const std::uint16_t w : decoded_) {
-    if (w == key::ctrl('c')) {  // arrives as a key only when the terminal sends no signal
+    if (w == pc::key::ctrl('c')) {  // arrives as a key only when the terminal sends no signal
       decoded_.clear();
       ended_by_signal_ = true;
-      throw ProgramExit{128 + SIGINT};
+      throw pc::ProgramExit{128 + SIGINT};
     }
     keyboard.type(w);  // past the BIOS's 15 keys, dropped
   }
@@ -285,7 +285,7 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
     consider(writer_.awaited_until());
     return next;
   }
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   if (held_back_)
     consider(last_present_ + (v.text_mode() && shown_ == Shown::text_pixels
                                   ? text_pixel_frame_interval
@@ -293,7 +293,7 @@ std::optional<std::chrono::nanoseconds> TerminalHost::next_change(
   if (v.text_mode()) {
     // One blink clock, the VGA's: the rasterizer's phases, for text in cells and in pixels.
     if (shown_ == Shown::text_pixels ? pixel_phase(t) != 0 : presenter_->blinking())
-      consider(vga::next_blink_step(t));
+      consider(pc::vga::next_blink_step(t));
     if (shown_ == Shown::text_pixels && renew_at_) consider(*renew_at_);
   } else if (v.framebuffer_generation() != graphics_generation_) {
     consider(last_graphics_ + (graphics_->pixels() ? pixel_frame_interval : symbol_frame_interval));
@@ -315,7 +315,7 @@ void TerminalHost::await_status(std::chrono::nanoseconds most) {
     sleep(until);
     try {
       read_input(now());
-    } catch (const ProgramExit&) {
+    } catch (const pc::ProgramExit&) {
       return;  // the terminal hung up, or Ctrl-C: nothing more to wait for
     }
   }
@@ -330,7 +330,7 @@ void TerminalHost::present(std::chrono::nanoseconds t, bool forced) {
   }
   held_back_ = false;
   frame_.clear();
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   if (!v.text_mode()) {
     last_present_ = t;
     present_graphics(t, forced);
@@ -351,11 +351,12 @@ bool TerminalHost::text_in_pixels(int rows) const {
 }
 
 std::uint64_t TerminalHost::pixel_phase(std::chrono::nanoseconds t) const {
-  return vga::blink_phase(machine_->video, pixels_snapshot_.blinking_cells(), text_raster.ice, t);
+  return pc::vga::blink_phase(machine_->video, pixels_snapshot_.blinking_cells(), text_raster.ice,
+                              t);
 }
 
 void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) {
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   const bool border = shown_ != Shown::text_pixels;
   const std::uint64_t phase = pixel_phase(t);
   const bool renew = renew_at_ && t >= *renew_at_;
@@ -366,8 +367,8 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
   }
   last_present_ = t;
   pixels_snapshot_.take(v, phase);
-  vga::rasterize(v, text_raster, vga::frame_at(t), raster_);
-  const vga::Size shape = vga::display_size(raster_.width, raster_.height, true);
+  pc::vga::rasterize(v, text_raster, pc::vga::frame_at(t), raster_);
+  const pc::vga::Size shape = pc::vga::display_size(raster_.width, raster_.height, true);
   if (caps_.synchronized_update) frame_ += "\x1B[?2026h";
   if (border) frame_ += "\x1B[?25l";
   if (renew) {
@@ -386,7 +387,7 @@ void TerminalHost::present_text_pixels(std::chrono::nanoseconds t, bool forced) 
 }
 
 void TerminalHost::present_text(std::chrono::nanoseconds t) {
-  Video& v = machine_->video;
+  pc::Video& v = machine_->video;
   if (shown_ != Shown::cells) {
     if (shown_ != Shown::unknown && caps_.pixels == PixelMode::kitty)
       frame_ += "\x1B_Ga=d,d=A\x1B\\";  // the images go, data too
@@ -398,8 +399,8 @@ void TerminalHost::present_text(std::chrono::nanoseconds t) {
   // its kin do), and meanwhile shows a view of the part that matters.
   if (rows_ < need || columns_ < text_columns) ask_resize(need);
   const std::uint8_t page = v.active_page();
-  const CursorShape shape = v.cursor_shape();
-  const CursorPos pos = v.cursor(page);
+  const pc::CursorShape shape = v.cursor_shape();
+  const pc::CursorPos pos = v.cursor(page);
   TerminalCursor cursor;
   cursor.visible = !shape.hidden() && (shape.start & 0x1F) <= shape.end && pos.row < need &&
                    pos.column < text_columns;
@@ -407,7 +408,7 @@ void TerminalHost::present_text(std::chrono::nanoseconds t) {
   cursor.block = 2 * lines >= (shape.end < 8 ? 8 : v.char_height());
   cursor.row = pos.row;
   cursor.column = pos.column;
-  const bool blink_visible = vga::blink_shown(vga::frame_at(t));
+  const bool blink_visible = pc::vga::blink_shown(pc::vga::frame_at(t));
   const std::uint8_t* cells = v.page(page);
   view_.update(
       cells, need, rows_, columns_,
@@ -431,7 +432,7 @@ void TerminalHost::ask_resize(int rows_needed) {
 }
 
 void TerminalHost::present_graphics(std::chrono::nanoseconds t, bool forced) {
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   const std::uint64_t generation = v.framebuffer_generation();
   const bool border = shown_ != Shown::graphics;
   if (!border && generation == graphics_generation_) return;
@@ -457,11 +458,11 @@ void TerminalHost::finish(int /*status*/) {
   session_.give_back();
   given_back_ = true;
   if (machine_ == nullptr) return;
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   if (!config_.keep_last_screen || ended_by_signal_ || writer_.dead() || !v.text_mode()) return;
   // The program's closing screen stays in view on the normal screen, as it did on DOS.
   writer_.write(print_last_screen(v, caps_.colors, config_.charset));
   writer_.flush_within(final_flush);
 }
 
-}  // namespace pc
+}  // namespace host

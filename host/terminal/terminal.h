@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/glyphs.h"
 #include "host/display_snapshot.h"
+#include "host/glyphs.h"
 #include "host/look_pacer.h"
 #include "host/redirected_input.h"
 #include "host/served_host.h"
@@ -23,7 +23,7 @@
 #include "host/terminal/terminal_writer.h"
 #include "pc/vga_raster.h"
 
-namespace pc {
+namespace host {
 
 struct TerminalConfig {
   int input_fd = 0;   // where the terminal's keys and answers come from
@@ -55,7 +55,7 @@ class TerminalHost : public ServedHost {
   const TerminalCaps& caps() const { return caps_; }
 
   // Host
-  void started(Machine& machine) override;
+  void started(pc::Machine& machine) override;
   void poll_input() override;
   bool input_redirected() const override;
   bool input_ended() const override;
@@ -117,7 +117,7 @@ class TerminalHost : public ServedHost {
   ScreenView view_;           // the text screen in a terminal of fewer rows or columns
   // The text screen in pixels: what was drawn last, and the rasterizer's picture.
   DisplaySnapshot pixels_snapshot_;
-  vga::Frame raster_;
+  pc::vga::Frame raster_;
   std::optional<std::chrono::nanoseconds> renew_at_;  // when the picture is sent anew
   bool final_frame_ = false;  // the frame at exit, written whatever the terminal's state
   std::string frame_;
@@ -125,4 +125,4 @@ class TerminalHost : public ServedHost {
   std::vector<std::uint16_t> dropped_;  // keys typed while the keyboard is redirected
 };
 
-}  // namespace pc
+}  // namespace host

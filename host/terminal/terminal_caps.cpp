@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -33,4 +33,4 @@ TerminalCaps caps_from_env(const EnvLookup& env) {
   return caps;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include "host/text_colors.h"
 
-namespace pc {
+namespace host {
 
 enum class PixelMode { none, sixel, kitty, iterm2 };
 
@@ -34,4 +34,4 @@ inline constexpr int most_terminal_rows = 500;
 // variables that terminals known to have 24-bit colour set; the Linux console by its TERM.
 TerminalCaps caps_from_env(const EnvLookup& env);
 
-}  // namespace pc
+}  // namespace host

@@ -12,7 +12,7 @@
 #include "host/text_colors.h"
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -162,8 +162,8 @@ void GraphicsEncoder::make_canvas(const Placement& p) {
 
 void GraphicsEncoder::frame(std::span<const std::uint8_t> framebuffer, int columns, int rows,
                             bool repaint_border, std::string& out) {
-  picture(framebuffer, graphics_width, graphics_height, graphics_width, graphics_height, columns,
-          rows, repaint_border, out);
+  picture(framebuffer, pc::graphics_width, pc::graphics_height, pc::graphics_width,
+          pc::graphics_height, columns, rows, repaint_border, out);
 }
 
 void GraphicsEncoder::picture(std::span<const std::uint8_t> framebuffer, int width, int height,
@@ -251,7 +251,7 @@ void GraphicsEncoder::kitty_frame(std::span<const std::uint8_t> framebuffer, con
       const std::uint8_t* line =
           framebuffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
       for (int x = change.left; x <= change.right; ++x) {
-        const std::uint32_t c = vga_palette[line[x] & 0x0F];
+        const std::uint32_t c = pc::vga_palette[line[x] & 0x0F];
         for (int shift : {16, 8, 0}) rgb += static_cast<char>(c >> shift & 0xFF);
       }
     }
@@ -300,20 +300,20 @@ void GraphicsEncoder::chafa_frame(std::span<const std::uint8_t> framebuffer, std
     make_canvas(p);
     canvas_made_ = true;
   }
-  rgba_.resize(static_cast<std::size_t>(graphics_width) * graphics_height * 4);
+  rgba_.resize(static_cast<std::size_t>(pc::graphics_width) * pc::graphics_height * 4);
   for (std::size_t i = 0; i < framebuffer.size() && i * 4 < rgba_.size(); ++i) {
-    const std::uint32_t rgb = vga_palette[framebuffer[i] & 0x0F];
+    const std::uint32_t rgb = pc::vga_palette[framebuffer[i] & 0x0F];
     rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
     rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
     rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
     rgba_[i * 4 + 3] = 0xFF;
   }
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                               graphics_width, graphics_height, graphics_width * 4);
+                               pc::graphics_width, pc::graphics_height, pc::graphics_width * 4);
   GString* printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
   append_cup(p.row, p.column, out);
   out.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
 }
 
-}  // namespace pc
+}  // namespace host

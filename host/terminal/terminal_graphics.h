@@ -11,7 +11,7 @@
 
 #include "host/terminal/terminal_caps.h"
 
-namespace pc {
+namespace host {
 
 class SymbolPicture;
 
@@ -81,4 +81,4 @@ class GraphicsEncoder {
   int shape_width_ = 0, shape_height_ = 0;
 };
 
-}  // namespace pc
+}  // namespace host

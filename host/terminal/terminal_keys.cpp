@@ -11,17 +11,17 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
-using key::word;
+using pc::key::word;
 
 bool has(int modifiers, int m) {
   return (modifiers & m) != 0;
 }
 
-key::Modifiers modifiers_of(int modifiers) {
+pc::key::Modifiers modifiers_of(int modifiers) {
   return {has(modifiers, TERMKEY_KEYMOD_SHIFT), has(modifiers, TERMKEY_KEYMOD_CTRL),
           has(modifiers, TERMKEY_KEYMOD_ALT)};
 }
@@ -32,16 +32,16 @@ std::uint16_t function_word(int n, int modifiers) {
     n -= 10;
     modifiers |= TERMKEY_KEYMOD_SHIFT;
   }
-  return key::function_key(n, modifiers_of(modifiers));
+  return pc::key::function_key(n, modifiers_of(modifiers));
 }
 
 std::uint16_t cursor_word(std::uint16_t plain, int modifiers) {
-  return key::cursor_key(plain, modifiers_of(modifiers));
+  return pc::key::cursor_key(plain, modifiers_of(modifiers));
 }
 
 // Alt with a character key: the key's scan code and no character, as the BIOS gives it.
 std::uint16_t alt_word(long cp) {
-  return cp >= 0x20 && cp < 0x7F ? key::alt(static_cast<char>(cp)) : 0;
+  return cp >= 0x20 && cp < 0x7F ? pc::key::alt(static_cast<char>(cp)) : 0;
 }
 
 std::uint16_t unicode_word(long cp, int modifiers) {
@@ -53,17 +53,17 @@ std::uint16_t unicode_word(long cp, int modifiers) {
     if (const std::uint16_t w = alt_word(base)) return w;
   }
   if (ctrl) {
-    if (cp == 'h' || cp == 'H') return key::backspace;  // ^H, the other Backspace
+    if (cp == 'h' || cp == 'H') return pc::key::backspace;  // ^H, the other Backspace
     if ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'))
-      return key::ctrl(static_cast<char>(cp));
-    if (cp == ' ' || cp == '@') return word(0x03);  // Ctrl+2, the NUL key
+      return pc::key::ctrl(static_cast<char>(cp));
+    if (cp == ' ' || cp == '@') return pc::key::word(0x03);  // Ctrl+2, the NUL key
     if (cp == '\\' || cp == ']' || cp == '^' || cp == '_')
-      return key::from_ascii(static_cast<std::uint8_t>(cp & 0x1F));
+      return pc::key::from_ascii(static_cast<std::uint8_t>(cp & 0x1F));
   }
-  if (cp >= 0 && cp < 0x80) return key::from_ascii(static_cast<std::uint8_t>(cp));
+  if (cp >= 0 && cp < 0x80) return pc::key::from_ascii(static_cast<std::uint8_t>(cp));
   // A character beyond ASCII comes as its code-page-437 byte with no scan code, as Alt and
   // the keypad type it on the PC.
-  if (const auto b = unicode_to_cp437(static_cast<char32_t>(cp))) return word(0, *b);
+  if (const auto b = pc::unicode_to_cp437(static_cast<char32_t>(cp))) return pc::key::word(0, *b);
   return 0;
 }
 
@@ -73,39 +73,39 @@ std::uint16_t keysym_word(TermKeySym sym, int modifiers) {
   switch (sym) {
     case TERMKEY_SYM_BACKSPACE:
     case TERMKEY_SYM_DEL:
-      return alt ? word(0x0E) : ctrl ? word(0x0E, 0x7F) : key::backspace;
+      return alt ? pc::key::word(0x0E) : ctrl ? word(0x0E, 0x7F) : pc::key::backspace;
     case TERMKEY_SYM_TAB:
-      if (has(modifiers, TERMKEY_KEYMOD_SHIFT)) return key::shift_tab;
-      return alt ? word(0xA5) : ctrl ? word(0x94) : key::tab;
+      if (has(modifiers, TERMKEY_KEYMOD_SHIFT)) return pc::key::shift_tab;
+      return alt ? word(0xA5) : ctrl ? word(0x94) : pc::key::tab;
     case TERMKEY_SYM_ENTER:
     case TERMKEY_SYM_KPENTER:
-      return alt ? word(0x1C) : ctrl ? word(0x1C, 0x0A) : key::enter;
+      return alt ? word(0x1C) : ctrl ? word(0x1C, 0x0A) : pc::key::enter;
     case TERMKEY_SYM_ESCAPE:
-      return key::esc;
+      return pc::key::esc;
     case TERMKEY_SYM_SPACE:
-      return key::space;
+      return pc::key::space;
     case TERMKEY_SYM_UP:
-      return cursor_word(key::up, modifiers);
+      return cursor_word(pc::key::up, modifiers);
     case TERMKEY_SYM_DOWN:
-      return cursor_word(key::down, modifiers);
+      return cursor_word(pc::key::down, modifiers);
     case TERMKEY_SYM_LEFT:
-      return cursor_word(key::left, modifiers);
+      return cursor_word(pc::key::left, modifiers);
     case TERMKEY_SYM_RIGHT:
-      return cursor_word(key::right, modifiers);
+      return cursor_word(pc::key::right, modifiers);
     case TERMKEY_SYM_HOME:
     case TERMKEY_SYM_FIND:  // the VT220's Find, where its Home is
-      return cursor_word(key::home, modifiers);
+      return cursor_word(pc::key::home, modifiers);
     case TERMKEY_SYM_END:
     case TERMKEY_SYM_SELECT:  // the VT220's Select, where its End is
-      return cursor_word(key::end, modifiers);
+      return cursor_word(pc::key::end, modifiers);
     case TERMKEY_SYM_PAGEUP:
-      return cursor_word(key::page_up, modifiers);
+      return cursor_word(pc::key::page_up, modifiers);
     case TERMKEY_SYM_PAGEDOWN:
-      return cursor_word(key::page_down, modifiers);
+      return cursor_word(pc::key::page_down, modifiers);
     case TERMKEY_SYM_INSERT:
-      return cursor_word(key::insert, modifiers);
+      return cursor_word(pc::key::insert, modifiers);
     case TERMKEY_SYM_DELETE:
-      return cursor_word(key::del, modifiers);
+      return cursor_word(pc::key::del, modifiers);
     default:
       return 0;
   }
@@ -121,13 +121,13 @@ std::uint16_t rxvt_word(TermKey* tk, const TermKeyKey& k) {
   if (nargs == 0 || (nargs == 1 && args[0] == -1)) {
     switch (cmd) {
       case 'a':
-        return cursor_word(key::up, 0);
+        return cursor_word(pc::key::up, 0);
       case 'b':
-        return cursor_word(key::down, 0);
+        return cursor_word(pc::key::down, 0);
       case 'c':
-        return cursor_word(key::right, 0);
+        return cursor_word(pc::key::right, 0);
       case 'd':
-        return cursor_word(key::left, 0);
+        return cursor_word(pc::key::left, 0);
       default:
         return 0;
     }
@@ -138,17 +138,17 @@ std::uint16_t rxvt_word(TermKey* tk, const TermKeyKey& k) {
   if (modifiers < 0 || nargs != 1) return 0;
   switch (args[0]) {
     case 2:
-      return cursor_word(key::insert, modifiers);
+      return cursor_word(pc::key::insert, modifiers);
     case 3:
-      return cursor_word(key::del, modifiers);
+      return cursor_word(pc::key::del, modifiers);
     case 5:
-      return cursor_word(key::page_up, modifiers);
+      return cursor_word(pc::key::page_up, modifiers);
     case 6:
-      return cursor_word(key::page_down, modifiers);
+      return cursor_word(pc::key::page_down, modifiers);
     case 7:
-      return cursor_word(key::home, modifiers);
+      return cursor_word(pc::key::home, modifiers);
     case 8:
-      return cursor_word(key::end, modifiers);
+      return cursor_word(pc::key::end, modifiers);
     default:
       break;
   }
@@ -170,7 +170,7 @@ void translate(TermKey* tk, const TermKeyKey& k, std::vector<std::uint16_t>& out
     case TERMKEY_TYPE_KEYSYM:
       // Esc pressed twice at once reads as Alt+Esc; it was two Escs.
       if (k.code.sym == TERMKEY_SYM_ESCAPE && has(k.modifiers, TERMKEY_KEYMOD_ALT))
-        out.push_back(key::esc);
+        out.push_back(pc::key::esc);
       w = keysym_word(k.code.sym, k.modifiers);
       break;
     case TERMKEY_TYPE_UNKNOWN_CSI:
@@ -243,7 +243,7 @@ void KeyDecoder::keys(std::string_view piece) {
   while (!piece.empty()) {
     std::size_t n = 0;
     for (; n < piece.size() && printable(piece[n]); ++n)
-      out_->push_back(key::from_ascii(static_cast<std::uint8_t>(piece[n])));
+      out_->push_back(pc::key::from_ascii(static_cast<std::uint8_t>(piece[n])));
     piece.remove_prefix(n);
     std::size_t m = 0;
     while (m < piece.size() && !printable(piece[m])) ++m;
@@ -277,4 +277,4 @@ void KeyDecoder::drain(bool force, std::vector<std::uint16_t>& out) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

@@ -15,7 +15,7 @@
 
 struct TermKey;
 
-namespace pc {
+namespace host {
 
 class KeyDecoder : private ReplyFilter::Sink {
  public:
@@ -69,4 +69,4 @@ class KeyDecoder : private ReplyFilter::Sink {
   std::function<void(std::string_view)> reply_observer_;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -1,6 +1,6 @@
 #include "host/terminal/terminal_kitty.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -74,4 +74,4 @@ void append_kitty_delete(unsigned id, std::string& out) {
   out += "\x1B_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1B\\";
 }
 
-}  // namespace pc
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // Transmits `png` as image `id` and shows it as placement `placement` at the cursor, scaled to
 // `columns` × `rows` cells, the cursor left where it is. An image and placement of the same
@@ -24,4 +24,4 @@ void append_kitty_edit_rgb(std::string_view rgb, int w, int h, unsigned id, int 
 // Deletes image `id`, its placements and its data.
 void append_kitty_delete(unsigned id, std::string& out);
 
-}  // namespace pc
+}  // namespace host

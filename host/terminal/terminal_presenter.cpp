@@ -4,7 +4,7 @@
 
 #include "pc/cp437.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -256,4 +256,4 @@ void Presenter::frame(const std::uint8_t* cells, int rows, bool blink_visible,
   }
 }
 
-}  // namespace pc
+}  // namespace host

@@ -11,7 +11,7 @@
 #include "host/text_colors.h"
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 // The emulated hardware cursor as the terminal should show it.
 struct TerminalCursor {
@@ -79,4 +79,4 @@ class Presenter {
   int cursor_block_ = -1;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -8,7 +8,7 @@
 #include "host/text_colors.h"
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -151,7 +151,7 @@ std::string vga_palette_sequence() {
     // ANSI colours 0..7 are the VGA's dark colours by name, 8..15 the bright ones.
     int vga = 0;
     while (ansi_color(vga) != (ansi & 7)) ++vga;
-    const std::uint32_t rgb = vga_palette[static_cast<std::size_t>(vga + (ansi & 8))];
+    const std::uint32_t rgb = pc::vga_palette[static_cast<std::size_t>(vga + (ansi & 8))];
     out += ';' + std::to_string(ansi) + ";rgb:";
     for (int shift : {16, 8, 0}) {
       if (shift != 16) out += '/';
@@ -175,4 +175,4 @@ std::string palette_give_back(const ProbeAnswers& answers) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

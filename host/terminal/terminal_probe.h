@@ -9,7 +9,7 @@
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/terminal_replies.h"
 
-namespace pc {
+namespace host {
 
 struct ProbeAnswers {
   struct Position {
@@ -84,4 +84,4 @@ class ProbeReader {
   std::string keys_;
 };
 
-}  // namespace pc
+}  // namespace host

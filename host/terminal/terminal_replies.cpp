@@ -4,7 +4,7 @@
 #include <charconv>
 #include <utility>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -583,4 +583,4 @@ void ReplyFilter::pass(std::string_view bytes) {
   if (sink_ != nullptr && !bytes.empty()) sink_->keys(bytes);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 class ReplyFilter {
  public:
@@ -98,4 +98,4 @@ class ReplyFilter {
   int status_replies_ = 0;
 };
 
-}  // namespace pc
+}  // namespace host

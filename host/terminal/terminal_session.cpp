@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -287,4 +287,4 @@ void TerminalSession::drain_wake() {
     }
 }
 
-}  // namespace pc
+}  // namespace host

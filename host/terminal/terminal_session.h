@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 class TerminalSession {
  public:
@@ -39,4 +39,4 @@ class TerminalSession {
   bool ok_ = false;
 };
 
-}  // namespace pc
+}  // namespace host

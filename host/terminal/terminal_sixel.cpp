@@ -6,7 +6,7 @@
 
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -67,7 +67,7 @@ void append_sixel(const ScaledPicture& picture, int left, int top_row, int width
   }
   for (int c = 0; c < 16; ++c) {
     if ((used & 1u << c) == 0) continue;
-    const std::uint32_t rgb = vga_palette[static_cast<std::size_t>(c)];
+    const std::uint32_t rgb = pc::vga_palette[static_cast<std::size_t>(c)];
     out += '#';
     append_number(c, out);
     out += ";2;";
@@ -132,4 +132,4 @@ void append_sixel(const ScaledPicture& picture, int left, int top_row, int width
   out += "\x1B\\";
 }
 
-}  // namespace pc
+}  // namespace host

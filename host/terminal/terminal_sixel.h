@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // The framebuffer (colour numbers 0..15, one byte a pixel) scaled by nearest pixel to a
 // picture of `width` × `height` pixels.
@@ -21,4 +21,4 @@ struct ScaledPicture {
 // colours whatever the terminal's text colours are.
 void append_sixel(const ScaledPicture& picture, int left, int top, int w, int h, std::string& out);
 
-}  // namespace pc
+}  // namespace host

@@ -11,7 +11,7 @@
 #include "host/text_colors.h"
 #include "pc/video.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -169,9 +169,9 @@ SymbolPicture::SymbolPicture(const TerminalCaps& caps)
       0x000000, 0x800000, 0x007000, 0x707000, 0x000070, 0x700070, 0x007070, 0xc0c0c0,
       0x404040, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
   for (int v = 0; v < 16; ++v)
-    source_colours_[static_cast<std::size_t>(v)] = caps_.vga_palette
-                                                       ? chafa_16[ansi_color(v & 7) + (v & 8)]
-                                                       : vga_palette[static_cast<std::size_t>(v)];
+    source_colours_[static_cast<std::size_t>(v)] =
+        caps_.vga_palette ? chafa_16[ansi_color(v & 7) + (v & 8)]
+                          : pc::vga_palette[static_cast<std::size_t>(v)];
 }
 
 SymbolPicture::~SymbolPicture() = default;
@@ -183,8 +183,8 @@ void SymbolPicture::place(int columns, int rows, int column, int row) {
   column_ = column;
   row_ = row;
   const int width = columns * cell_pixels, height = rows * cell_pixels;
-  make_taps(graphics_width, width, columns, x_);
-  make_taps(graphics_height, height, rows, y_);
+  make_taps(pc::graphics_width, width, columns, x_);
+  make_taps(pc::graphics_height, height, rows, y_);
   work_.assign(static_cast<std::size_t>(width) * height, 0);
   cells_.assign(static_cast<std::size_t>(columns) * rows, Cell{});
   chafa_->canvases.clear();
@@ -199,7 +199,7 @@ void SymbolPicture::forget() {
 void SymbolPicture::scale_cell(std::span<const std::uint8_t> framebuffer, int cx, int cy,
                                std::uint32_t* block, std::size_t stride) const {
   // Every output pixel covers `graphics_width` × `graphics_height` units of source.
-  constexpr std::uint32_t total = std::uint32_t{graphics_width} * graphics_height;
+  constexpr std::uint32_t total = std::uint32_t{pc::graphics_width} * pc::graphics_height;
   for (int py = 0; py < cell_pixels; ++py) {
     const auto oy = static_cast<std::size_t>(cy * cell_pixels + py);
     const int y0 = y_.first[oy], ny = y_.count[oy];
@@ -211,7 +211,7 @@ void SymbolPicture::scale_cell(std::span<const std::uint8_t> framebuffer, int cx
       std::uint32_t r = 0, g = 0, b = 0;
       for (int j = 0; j < ny; ++j) {
         const std::uint8_t* row =
-            framebuffer.data() + static_cast<std::size_t>(y0 + j) * graphics_width + x0;
+            framebuffer.data() + static_cast<std::size_t>(y0 + j) * pc::graphics_width + x0;
         for (int i = 0; i < nx; ++i) {
           const std::uint32_t rgb = source_colours_[row[i] & 0x0F];
           const std::uint32_t w = wy[j] * wx[i];
@@ -232,7 +232,7 @@ bool SymbolPicture::cell_changed(const std::uint8_t* now, const std::uint8_t* wa
   const int x1 = x_.cell_last[static_cast<std::size_t>(cx)] + 1;
   for (int y = y_.cell_first[static_cast<std::size_t>(cy)];
        y <= y_.cell_last[static_cast<std::size_t>(cy)]; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+    const std::size_t row = static_cast<std::size_t>(y) * pc::graphics_width;
     if (!std::equal(now + row + x0, now + row + x1, was + row + x0)) return true;
   }
   return false;
@@ -241,7 +241,7 @@ bool SymbolPicture::cell_changed(const std::uint8_t* now, const std::uint8_t* wa
 void SymbolPicture::frame(std::span<const std::uint8_t> framebuffer,
                           std::span<const std::uint8_t> previous, int left, int top, int right,
                           int bottom, std::string& out) {
-  constexpr std::size_t pixels = std::size_t{graphics_width} * graphics_height;
+  constexpr std::size_t pixels = std::size_t{pc::graphics_width} * pc::graphics_height;
   if (columns_ <= 0 || rows_ <= 0 || framebuffer.size() < pixels) return;
   const bool all = !known_ || previous.size() < pixels;
   const auto width = static_cast<std::size_t>(columns_ * cell_pixels);
@@ -379,4 +379,4 @@ void SymbolPicture::emit(std::string& out) {
     }
 }
 
-}  // namespace pc
+}  // namespace host

@@ -13,7 +13,7 @@
 
 struct ChafaCanvas;
 
-namespace pc {
+namespace host {
 
 class SymbolPicture {
  public:
@@ -74,4 +74,4 @@ class SymbolPicture {
   std::vector<Cell> shown_;  // each cell as the terminal shows it
 };
 
-}  // namespace pc
+}  // namespace host

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -123,4 +123,4 @@ int ScreenView::terminal_row(int row) const {
   return -1;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 class ScreenView {
  public:
@@ -61,4 +61,4 @@ class ScreenView {
   std::vector<std::uint8_t> view_;
 };
 
-}  // namespace pc
+}  // namespace host

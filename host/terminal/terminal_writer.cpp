@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace pc {
+namespace host {
 
 using namespace std::chrono_literals;
 
@@ -136,4 +136,4 @@ std::chrono::nanoseconds TerminalWriter::awaited_until() const {
   return asked_ + status_timeout;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 class TerminalWriter {
  public:
@@ -60,4 +60,4 @@ class TerminalWriter {
   std::chrono::nanoseconds asked_{0};
 };
 
-}  // namespace pc
+}  // namespace host

@@ -21,7 +21,7 @@ void zulk_web_present(const std::uint32_t* rgba, int width, int height, const st
 void zulk_web_yield();
 }
 
-namespace pc {
+namespace host {
 
 using namespace std::chrono_literals;
 
@@ -188,4 +188,4 @@ void WebHost::finish(int /*status*/) {
   if (machine_ != nullptr) present(now(), true);
 }
 
-}  // namespace pc
+}  // namespace host

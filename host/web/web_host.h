@@ -11,9 +11,9 @@
 #include "pc/host.h"
 #include "pc/vga_raster.h"
 
-namespace pc {
+namespace host {
 
-class WebHost : public Host {
+class WebHost : public pc::Host {
  public:
   WebHost();
 
@@ -53,4 +53,4 @@ class WebHost : public Host {
   std::vector<std::uint32_t> rgba_;  // the frame at its 4:3 size, as the canvas takes it
 };
 
-}  // namespace pc
+}  // namespace host

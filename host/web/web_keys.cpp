@@ -5,11 +5,11 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
-using Mods = key::Modifiers;
+using Mods = pc::key::Modifiers;
 
 Mods mods_of(unsigned m) {
   return {(m & web_mod::shift) != 0, (m & web_mod::ctrl) != 0, (m & web_mod::alt) != 0};
@@ -21,10 +21,10 @@ struct NamedCursor {
   std::uint16_t key_word;
 };
 constexpr NamedCursor cursor_codes[] = {
-    {"Home", key::home},      {"ArrowUp", key::up},         {"PageUp", key::page_up},
-    {"ArrowLeft", key::left}, {"ArrowRight", key::right},   {"End", key::end},
-    {"ArrowDown", key::down}, {"PageDown", key::page_down}, {"Insert", key::insert},
-    {"Delete", key::del},
+    {"Home", pc::key::home},      {"ArrowUp", pc::key::up},         {"PageUp", pc::key::page_up},
+    {"ArrowLeft", pc::key::left}, {"ArrowRight", pc::key::right},   {"End", pc::key::end},
+    {"ArrowDown", pc::key::down}, {"PageDown", pc::key::page_down}, {"Insert", pc::key::insert},
+    {"Delete", pc::key::del},
 };
 
 // What the character key at `code` types on a US keyboard, without and with Shift.
@@ -55,7 +55,7 @@ UsChar us_char(std::string_view code) {
 char32_t typed_beyond_ascii(std::string_view key) {
   if (key.empty()) return 0;
   std::size_t end = 0;
-  const std::optional<char32_t> c = utf8_decode(key, end);
+  const std::optional<char32_t> c = pc::utf8_decode(key, end);
   return c && end == key.size() && *c >= 0x80 ? *c : 0;
 }
 
@@ -66,14 +66,14 @@ std::uint16_t character_word(std::string_view code, std::string_view key, unsign
     // Typing goes by what the key types in the user's layout: an ASCII character as the US
     // key that types it, one beyond ASCII as its code page 437 byte with no scan code.
     if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~')
-      return key::from_ascii(static_cast<std::uint8_t>(key[0]));
+      return pc::key::from_ascii(static_cast<std::uint8_t>(key[0]));
     if (const char32_t c = typed_beyond_ascii(key)) {
-      const auto b = unicode_to_cp437(c);
-      return b ? key::word(0, *b) : 0;
+      const auto b = pc::unicode_to_cp437(c);
+      return b ? pc::key::word(0, *b) : 0;
     }
   }
   if (us.plain == 0) return 0;
-  return key::character_key(us.plain, us.shifted, m, (modifiers & web_mod::caps_lock) != 0);
+  return pc::key::character_key(us.plain, us.shifted, m, (modifiers & web_mod::caps_lock) != 0);
 }
 
 // The keypad's keys by the character they are marked with ("Numpad7", "NumpadAdd", …).
@@ -90,7 +90,7 @@ std::uint16_t keypad_word(std::string_view code, unsigned modifiers) {
   for (const auto& n : named)
     if (n.code == code) marked = n.marked;
   if (marked == 0) return 0;
-  return key::keypad_key(marked, (modifiers & web_mod::num_lock) != 0, mods_of(modifiers));
+  return pc::key::keypad_key(marked, (modifiers & web_mod::num_lock) != 0, mods_of(modifiers));
 }
 
 }  // namespace
@@ -100,16 +100,16 @@ std::uint16_t web_key_word(std::string_view code, std::string_view key, unsigned
   if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
     int n = 0;
     for (const char c : code.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : 99;
-    if (n >= 1 && n <= 12) return key::function_key(n, m);
+    if (n >= 1 && n <= 12) return pc::key::function_key(n, m);
   }
-  if (code == "Escape") return key::esc_key(m);
-  if (code == "Enter") return key::enter_key(m);
-  if (code == "Backspace") return key::backspace_key(m);
-  if (code == "Tab") return key::tab_key(m);
+  if (code == "Escape") return pc::key::esc_key(m);
+  if (code == "Enter") return pc::key::enter_key(m);
+  if (code == "Backspace") return pc::key::backspace_key(m);
+  if (code == "Tab") return pc::key::tab_key(m);
   for (const NamedCursor& c : cursor_codes)
-    if (c.code == code) return key::cursor_key(c.key_word, m);
+    if (c.code == code) return pc::key::cursor_key(c.key_word, m);
   if (code.starts_with("Numpad")) return keypad_word(code, modifiers);
   return character_word(code, key, modifiers);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // Modifier bits of a key event, as the page's glue passes them.
 namespace web_mod {
@@ -24,4 +24,4 @@ inline constexpr unsigned num_lock = 16;
 // alone.
 std::uint16_t web_key_word(std::string_view code, std::string_view key, unsigned modifiers);
 
-}  // namespace pc
+}  // namespace host

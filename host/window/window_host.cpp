@@ -17,7 +17,7 @@
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 
-namespace pc {
+namespace host {
 
 using namespace std::chrono_literals;
 
@@ -28,7 +28,7 @@ constexpr std::chrono::nanoseconds redirected_look = 10ms;
 
 // The picture at its first size: the largest whole multiple of `picture` that `scale` asks
 // for, or that fits the screen's usable area.
-vga::Size first_window_size(vga::Size picture, int scale) {
+pc::vga::Size first_window_size(pc::vga::Size picture, int scale) {
   if (scale <= 0) {
     SDL_Rect usable{0, 0, 0, 0};
     scale = 1;
@@ -182,8 +182,9 @@ WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {
   }
   sdl_started_ = true;
   catch_ending_signals();
-  const vga::Size picture = vga::display_size(80 * vga::cell_width(config_.raster), 400, true);
-  const vga::Size size = first_window_size(picture, config_.scale);
+  const pc::vga::Size picture =
+      pc::vga::display_size(80 * pc::vga::cell_width(config_.raster), 400, true);
+  const pc::vga::Size size = first_window_size(picture, config_.scale);
   // Hidden until its renderer is chosen.
   const auto open = [&] {
     return SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -277,7 +278,8 @@ void WindowHost::read_events() {
         // The window closed (or the window manager asked to quit, or a signal came): the
         // program ends as Ctrl-Break ended it.
         closed_ = true;
-        throw ProgramExit{128 + (ending_signal != 0 ? static_cast<int>(ending_signal) : SIGINT)};
+        throw pc::ProgramExit{128 +
+                              (ending_signal != 0 ? static_cast<int>(ending_signal) : SIGINT)};
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -303,7 +305,7 @@ void WindowHost::read_events() {
   if (x11_window_gone()) {
     // Destroyed by another client: ends the program as closing it does.
     closed_ = true;
-    throw ProgramExit{128 + SIGINT};
+    throw pc::ProgramExit{128 + SIGINT};
   }
 }
 
@@ -318,7 +320,7 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
   const bool ctrl_c = (mod & KMOD_ALT) == 0 && key.keysym.scancode == SDL_SCANCODE_C;
   if ((mod & KMOD_CTRL) != 0 && (sym == SDLK_PAUSE || ctrl_c)) {
     closed_ = true;
-    throw ProgramExit{128 + SIGINT};
+    throw pc::ProgramExit{128 + SIGINT};
   }
   if (const std::uint16_t w = window_key_word(sym, key.keysym.scancode, mod)) queue(w);
 }
@@ -353,14 +355,14 @@ void WindowHost::sleep(std::optional<std::chrono::nanoseconds> until) {
 }
 
 std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
-  return vga::blink_phase(machine_->video, shown_.blinking_cells(), config_.raster.ice, t);
+  return pc::vga::blink_phase(machine_->video, shown_.blinking_cells(), config_.raster.ice, t);
 }
 
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
   std::optional<std::chrono::nanoseconds> next;
-  if (held_back_) next = last_present_ + vga::frame_interval;
+  if (held_back_) next = last_present_ + pc::vga::frame_interval;
   if (phase(t) != 0) {
-    const auto at = vga::next_blink_step(t);
+    const auto at = pc::vga::next_blink_step(t);
     if (!next || at < *next) next = at;
   }
   return next;
@@ -373,7 +375,7 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   const std::uint64_t phase_now = phase(t);
   const bool changed = shown_.differs(machine_->video, phase_now);
   if (!changed && !redraw_) return;
-  if (!forced && t - last_present_ < vga::frame_interval) {
+  if (!forced && t - last_present_ < pc::vga::frame_interval) {
     held_back_ = true;
     return;
   }
@@ -383,18 +385,18 @@ void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
     const bool phase_only = !redraw_ && !shown_.differs(machine_->video, shown_.phase());
     shown_.take(machine_->video, phase_now);
     previous_.swap(frame_.pixels);
-    vga::rasterize(machine_->video, config_.raster, vga::frame_at(t), frame_);
+    pc::vga::rasterize(machine_->video, config_.raster, pc::vga::frame_at(t), frame_);
     // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its
     // background colour, say) is not drawn again.
     if (phase_only && frame_.pixels == previous_) return;
-    const vga::Size size = vga::display_size(frame_.width, frame_.height, true);
+    const pc::vga::Size size = pc::vga::display_size(frame_.width, frame_.height, true);
     if (!texture_ || size.width != texture_size_.width || size.height != texture_size_.height) {
       texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                        SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
       texture_size_ = size;
       pixels_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
     }
-    stretch_frame(frame_, size, pixels_, size.width);
+    host::stretch_frame(frame_, size, pixels_, size.width);
     if (texture_)
       SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
                         size.width * static_cast<int>(sizeof(std::uint32_t)));
@@ -473,7 +475,7 @@ void WindowHost::finish(int /*status*/) {
   if (machine_ != nullptr && ok() && !closed_ && !redirected_) hold_last_screen();
   close_window();
   if (machine_ == nullptr) return;
-  const Video& v = machine_->video;
+  const pc::Video& v = machine_->video;
   if (!config_.keep_last_screen || closed_ || !config_.terminal_fd || !v.text_mode()) return;
   // The program's closing screen goes onto the terminal it was started from, as it stayed in
   // view on DOS.
@@ -489,4 +491,4 @@ void WindowHost::finish(int /*status*/) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

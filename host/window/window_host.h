@@ -23,7 +23,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_KeyboardEvent;
 
-namespace pc {
+namespace host {
 
 struct WindowConfig {
   std::string title;  // the title bar: the program's name
@@ -36,7 +36,7 @@ struct WindowConfig {
   bool keep_last_screen = false;
   // The window's first size as a multiple of the picture; 0: the largest that fits the screen.
   int scale = 0;
-  vga::RasterOptions raster{.nine_dot = true, .ice = false};
+  pc::vga::RasterOptions raster{.nine_dot = true, .ice = false};
 };
 
 class WindowHost : public ServedHost {
@@ -51,7 +51,7 @@ class WindowHost : public ServedHost {
   const std::string& error() const { return error_; }
 
   // Host
-  void started(Machine& machine) override { machine_ = &machine; }
+  void started(pc::Machine& machine) override { machine_ = &machine; }
   void poll_input() override;
   bool input_redirected() const override { return redirected_.has_value(); }
   bool input_ended() const override;
@@ -97,7 +97,7 @@ class WindowHost : public ServedHost {
   std::unique_ptr<SDL_Window, SdlDestroy> window_;
   std::unique_ptr<SDL_Renderer, SdlDestroy> renderer_;
   std::unique_ptr<SDL_Texture, SdlDestroy> texture_;
-  vga::Size texture_size_{0, 0};
+  pc::vga::Size texture_size_{0, 0};
   std::optional<RedirectedInput> redirected_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 
@@ -109,9 +109,9 @@ class WindowHost : public ServedHost {
   bool closed_ = false;     // the window was closed: no closing screen
   std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
   std::uint64_t frames_presented_ = 0;
-  vga::Frame frame_;
+  pc::vga::Frame frame_;
   std::vector<std::uint8_t> previous_;  // the pixels of the frame before
   std::vector<std::uint32_t> pixels_;
 };
 
-}  // namespace pc
+}  // namespace host

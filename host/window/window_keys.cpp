@@ -5,11 +5,11 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
-using Mods = key::Modifiers;
+using Mods = pc::key::Modifiers;
 
 Mods mods_of(std::uint16_t m) {
   return {(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0};
@@ -69,7 +69,7 @@ std::uint16_t character_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16
   const Mods m = mods_of(modifiers);
   // A key of another layout that types a letter beyond ASCII: its typed text is the key.
   if (!m.ctrl && !m.alt && (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x80) return 0;
-  return key::character_key(us.plain, us.shifted, m, (modifiers & KMOD_CAPS) != 0);
+  return pc::key::character_key(us.plain, us.shifted, m, (modifiers & KMOD_CAPS) != 0);
 }
 
 // The keypad's keys by the character they are marked with.
@@ -85,7 +85,7 @@ std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
   };
   for (const auto& p : pad)
     if (p.key == key)
-      return key::keypad_key(p.marked, (modifiers & KMOD_NUM) != 0, mods_of(modifiers));
+      return pc::key::keypad_key(p.marked, (modifiers & KMOD_NUM) != 0, mods_of(modifiers));
   return 0;
 }
 
@@ -93,36 +93,36 @@ std::uint16_t keypad_word(SDL_Keycode key, std::uint16_t modifiers) {
 
 std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
   const Mods m = mods_of(modifiers);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return key::function_key(key - SDLK_F1 + 1, m);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return pc::key::function_key(key - SDLK_F1 + 1, m);
   switch (key) {
     case SDLK_ESCAPE:
-      return key::esc_key(m);
+      return pc::key::esc_key(m);
     case SDLK_RETURN:
-      return key::enter_key(m);
+      return pc::key::enter_key(m);
     case SDLK_BACKSPACE:
-      return key::backspace_key(m);
+      return pc::key::backspace_key(m);
     case SDLK_TAB:
-      return key::tab_key(m);
+      return pc::key::tab_key(m);
     case SDLK_UP:
-      return key::cursor_key(key::up, m);
+      return pc::key::cursor_key(pc::key::up, m);
     case SDLK_DOWN:
-      return key::cursor_key(key::down, m);
+      return pc::key::cursor_key(pc::key::down, m);
     case SDLK_LEFT:
-      return key::cursor_key(key::left, m);
+      return pc::key::cursor_key(pc::key::left, m);
     case SDLK_RIGHT:
-      return key::cursor_key(key::right, m);
+      return pc::key::cursor_key(pc::key::right, m);
     case SDLK_HOME:
-      return key::cursor_key(key::home, m);
+      return pc::key::cursor_key(pc::key::home, m);
     case SDLK_END:
-      return key::cursor_key(key::end, m);
+      return pc::key::cursor_key(pc::key::end, m);
     case SDLK_PAGEUP:
-      return key::cursor_key(key::page_up, m);
+      return pc::key::cursor_key(pc::key::page_up, m);
     case SDLK_PAGEDOWN:
-      return key::cursor_key(key::page_down, m);
+      return pc::key::cursor_key(pc::key::page_down, m);
     case SDLK_INSERT:
-      return key::cursor_key(key::insert, m);
+      return pc::key::cursor_key(pc::key::insert, m);
     case SDLK_DELETE:
-      return key::cursor_key(key::del, m);
+      return pc::key::cursor_key(pc::key::del, m);
     default:
       break;
   }
@@ -133,10 +133,10 @@ std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint1
 void window_text_words(std::string_view utf8, std::vector<std::uint16_t>& out) {
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::optional<char32_t> c = utf8_decode(utf8, i);
+    const std::optional<char32_t> c = pc::utf8_decode(utf8, i);
     if (!c || *c < 0x80) continue;
-    if (const auto b = unicode_to_cp437(*c)) out.push_back(key::word(0, *b));
+    if (const auto b = pc::unicode_to_cp437(*c)) out.push_back(pc::key::word(0, *b));
   }
 }
 
-}  // namespace pc
+}  // namespace host

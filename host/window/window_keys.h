@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // The key word of a key pressed in the window: the named keys (cursor block, F1..F12, Esc,
 // Enter, Backspace, Tab, the keypad) by their key code, the character keys by where they sit
@@ -21,4 +21,4 @@ std::uint16_t window_key_word(SDL_Keycode key, SDL_Scancode scancode, std::uint1
 // they are left out here.
 void window_text_words(std::string_view utf8, std::vector<std::uint16_t>& out);
 
-}  // namespace pc
+}  // namespace host

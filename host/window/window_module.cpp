@@ -1,6 +1,6 @@
 #include "host/window/window_module.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -13,10 +13,10 @@ std::unique_ptr<ServedHost> open_window_host(WindowConfig config, std::string& e
 
 }  // namespace
 
-}  // namespace pc
+}  // namespace host
 
 // Looked up by name (window_module_symbol) once the module is loaded.
 extern "C" {
-extern const pc::WindowModule zulk_window_module;
-const pc::WindowModule zulk_window_module{&pc::open_window_host};
+extern const host::WindowModule zulk_window_module;
+const host::WindowModule zulk_window_module{&host::open_window_host};
 }

@@ -10,7 +10,7 @@
 #include "host/served_host.h"
 #include "host/window/window_host.h"
 
-namespace pc {
+namespace host {
 
 struct WindowModule {
   // Opens the window host; null when no window could be opened, and `error` says why.
@@ -20,4 +20,4 @@ struct WindowModule {
 // The name under which the module exports its WindowModule.
 inline constexpr const char* window_module_symbol = "zulk_window_module";
 
-}  // namespace pc
+}  // namespace host

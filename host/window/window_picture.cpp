@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace pc {
+namespace host {
 
-void stretch_frame(const vga::Frame& frame, vga::Size size, std::span<std::uint32_t> out,
+void stretch_frame(const pc::vga::Frame& frame, pc::vga::Size size, std::span<std::uint32_t> out,
                    int pitch) {
   if (frame.width <= 0 || frame.height <= 0) return;
   std::vector<int> source_x(static_cast<std::size_t>(size.width));
@@ -23,14 +23,14 @@ void stretch_frame(const vga::Frame& frame, vga::Size size, std::span<std::uint3
     const std::uint8_t* src =
         frame.pixels.data() + static_cast<std::size_t>(source_y) * frame.width;
     if (same_width) {
-      for (int x = 0; x < size.width; ++x) dst[x] = vga_palette[src[x] & 0x0F];
+      for (int x = 0; x < size.width; ++x) dst[x] = pc::vga_palette[src[x] & 0x0F];
     } else {
-      for (int x = 0; x < size.width; ++x) dst[x] = vga_palette[src[source_x[x]] & 0x0F];
+      for (int x = 0; x < size.width; ++x) dst[x] = pc::vga_palette[src[source_x[x]] & 0x0F];
     }
   }
 }
 
-Placement place_picture(vga::Size picture, vga::Size window) {
+Placement place_picture(pc::vga::Size picture, pc::vga::Size window) {
   if (picture.width <= 0 || picture.height <= 0) return {0, 0, 0, 0};
   const int scale = std::min(window.width / picture.width, window.height / picture.height);
   int width = picture.width * scale;
@@ -49,4 +49,4 @@ Placement place_picture(vga::Size picture, vga::Size window) {
   return {(window.width - width) / 2, (window.height - height) / 2, width, height};
 }
 
-}  // namespace pc
+}  // namespace host

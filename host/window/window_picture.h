@@ -7,12 +7,12 @@
 
 #include "pc/vga_raster.h"
 
-namespace pc {
+namespace host {
 
 // The frame at `size` (its 4:3 display size), one 0x00RRGGBB pixel each, `pitch` pixels from
 // one row to the next. Each picture row and column takes the frame's pixel it falls on, so a
 // 400-line text frame shows at 540 lines with every line drawn once or twice.
-void stretch_frame(const vga::Frame& frame, vga::Size size, std::span<std::uint32_t> out,
+void stretch_frame(const pc::vga::Frame& frame, pc::vga::Size size, std::span<std::uint32_t> out,
                    int pitch);
 
 // Where a picture of `picture` size goes in a window of `window` pixels: at the largest whole
@@ -22,6 +22,6 @@ struct Placement {
   int x, y, width, height;
   bool operator==(const Placement&) const = default;
 };
-Placement place_picture(vga::Size picture, vga::Size window);
+Placement place_picture(pc::vga::Size picture, pc::vga::Size window);
 
-}  // namespace pc
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool x11_window_gone() {
   return gone;
 }
 
-}  // namespace pc
+}  // namespace host

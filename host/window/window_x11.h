@@ -4,7 +4,7 @@
 #include <SDL_events.h>
 #include <SDL_video.h>
 
-namespace pc {
+namespace host {
 
 // SDL wakes a wait of its own by sending an event to its window; one sent as the window is
 // being destroyed (at the program's end) fails with BadWindow, which Xlib's default handler
@@ -23,4 +23,4 @@ void watch_x11_window(SDL_Window* window);
 bool x11_window_gone(const SDL_Event& e);
 bool x11_window_gone();
 
-}  // namespace pc
+}  // namespace host

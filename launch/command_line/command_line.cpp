@@ -6,7 +6,7 @@
 
 #include "launch/version.h"
 
-namespace pc {
+namespace launch {
 
 CommandLine::CommandLine(std::string program, std::string summary)
     : program_(std::move(program)), summary_(std::move(summary)) {
@@ -232,4 +232,4 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace launch

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace launch {
 
 class CommandLine {
  public:
@@ -90,4 +90,4 @@ class CommandLine {
 // write its clipboard.
 std::string shown(const std::string& text);
 
-}  // namespace pc
+}  // namespace launch

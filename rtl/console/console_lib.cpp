@@ -8,7 +8,7 @@
 #include "pc/regs.h"
 #include "rtl/console/line_input.h"
 
-namespace pc {
+namespace rtl {
 
 namespace {
 
@@ -23,8 +23,8 @@ struct Console {
 
 Console con;
 
-Video& video() {
-  return machine().video;
+pc::Video& video() {
+  return pc::machine().video;
 }
 
 void whole_screen(Console& c) {
@@ -37,7 +37,7 @@ void whole_screen(Console& c) {
 // The state, started afresh at the first use after a boot: the normal attribute is the one of
 // the cell under the cursor as the program found it.
 Console& state() {
-  Machine& m = machine();
+  pc::Machine& m = pc::machine();
   if (con.boot != m.boots()) {
     con = Console{};
     con.boot = m.boots();
@@ -64,9 +64,9 @@ void set_cursor(int column, int row) {
 }
 
 void put(Console& c, std::uint8_t ch) {
-  Video& v = video();
+  pc::Video& v = video();
   if (!v.text_mode()) return;
-  const CursorPos pos = v.cursor(v.active_page());
+  const pc::CursorPos pos = v.cursor(v.active_page());
   int x = pos.column;
   int y = pos.row;
   switch (ch) {
@@ -116,9 +116,9 @@ class TeletypeEcho : public LineEcho {
  public:
   void put(std::uint8_t ch) override { video().teletype_glyph(ch); }
   void erase() override {
-    Video& v = video();
+    pc::Video& v = video();
     if (!v.text_mode()) return;
-    const CursorPos pos = v.cursor(v.active_page());
+    const pc::CursorPos pos = v.cursor(v.active_page());
     int x = pos.column;
     int y = pos.row;
     if (x > 0) {
@@ -143,10 +143,10 @@ class TeletypeEcho : public LineEcho {
 void textmode(int mode) {
   if (mode != c80 && mode != c4350) return;
   Console& c = state();
-  Regs r;
+  pc::Regs r;
   r.ah = 0x00;
   r.al = static_cast<std::uint8_t>(mode);
-  int86(0x10, r);
+  pc::int86(0x10, r);
   whole_screen(c);
   c.attribute = c.normal;
 }
@@ -165,7 +165,7 @@ void window(int left, int top, int right, int bottom) {
 
 void clrscr() {
   Console& c = state();
-  Regs r;
+  pc::Regs r;
   r.ah = 0x06;
   r.al = 0;
   r.bh = c.attribute;
@@ -173,7 +173,7 @@ void clrscr() {
   r.cl = static_cast<std::uint8_t>(c.left);
   r.dh = static_cast<std::uint8_t>(c.bottom);
   r.dl = static_cast<std::uint8_t>(c.right);
-  int86(0x10, r);
+  pc::int86(0x10, r);
   set_cursor(c.left, c.top);
 }
 
@@ -265,7 +265,7 @@ bool putcells(int left, int top, int right, int bottom, const void* src) {
 
 void setcursortype(CursorType type) {
   state();
-  Regs r;
+  pc::Regs r;
   r.ah = 0x01;
   switch (type) {
     case CursorType::hidden:
@@ -281,19 +281,19 @@ void setcursortype(CursorType type) {
       r.cl = 7;
       break;
   }
-  int86(0x10, r);
+  pc::int86(0x10, r);
 }
 
 bool kbhit() {
-  return machine().keyboard.dos_char_waiting();
+  return pc::machine().keyboard.char_waiting();
 }
 
 int getch() {
-  return machine().keyboard.dos_read_char("a key read (getch)");
+  return pc::machine().keyboard.read_char("a key read (getch)");
 }
 
 int getche() {
-  const int ch = machine().keyboard.dos_read_char("a key read (getche)");
+  const int ch = pc::machine().keyboard.read_char("a key read (getche)");
   // The 0 that starts an extended key is no character to show.
   if (ch != 0) putch(ch);
   return ch;
@@ -313,7 +313,7 @@ int random_number() {
 
 ConsoleInfo console_info() {
   Console& c = state();
-  const CursorPos pos = video().cursor(video().active_page());
+  const pc::CursorPos pos = video().cursor(video().active_page());
   return {c.left + 1,         c.top + 1,
           c.right + 1,        c.bottom + 1,
           c.attribute,        c.normal,
@@ -322,4 +322,4 @@ ConsoleInfo console_info() {
           pos.row - c.top + 1};
 }
 
-}  // namespace pc
+}  // namespace rtl

@@ -16,7 +16,7 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace rtl {
 
 // Text modes: 80 × 25 colour (8 × 16 font) and 80 × 50 colour (VGA, 8 × 8 font).
 inline constexpr int c80 = 3;
@@ -105,4 +105,4 @@ struct ConsoleInfo {
 };
 ConsoleInfo console_info();
 
-}  // namespace pc
+}  // namespace rtl

@@ -2,10 +2,10 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace rtl {
 
 std::size_t read_line(char* buffer, std::size_t capacity, LineEcho& echo) {
-  Keyboard& kb = machine().keyboard;
+  pc::Keyboard& kb = pc::machine().keyboard;
   std::size_t n = 0;
   for (;;) {
     if (kb.input_ended()) break;
@@ -27,4 +27,4 @@ std::size_t read_line(char* buffer, std::size_t capacity, LineEcho& echo) {
   return n;
 }
 
-}  // namespace pc
+}  // namespace rtl

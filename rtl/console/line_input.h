@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pc {
+namespace rtl {
 
 // How a line being read shows on the screen; each console shows it its own way.
 class LineEcho {
@@ -23,4 +23,4 @@ class LineEcho {
 // number of characters stored.
 std::size_t read_line(char* buffer, std::size_t capacity, LineEcho& echo);
 
-}  // namespace pc
+}  // namespace rtl

@@ -5,7 +5,7 @@
 
 #include "graphics_lib_internal.h"
 
-namespace pc {
+namespace rtl {
 
 namespace {
 
@@ -126,4 +126,4 @@ void pieslice(int x, int y, int stangle, int endangle, int radius) {
   gfx::flush();
 }
 
-}  // namespace pc
+}  // namespace rtl

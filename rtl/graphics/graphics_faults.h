@@ -2,10 +2,10 @@
 // the library that programs see.
 #pragma once
 
-namespace pc {
+namespace rtl {
 
 // The next initgraph, or the next registerbgifont, fails with `errorcode`.
 void fail_next_initgraph(int errorcode);
 void fail_next_registerbgifont(int errorcode);
 
-}  // namespace pc
+}  // namespace rtl

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace rtl {
 
 // Drivers and modes for initgraph.
 inline constexpr int detect = 0;
@@ -133,4 +133,4 @@ int getpixel(int x, int y);
 // The time a period PC took to write one pixel.
 extern const std::int64_t pixel_cost_ns;
 
-}  // namespace pc
+}  // namespace rtl

@@ -5,7 +5,7 @@
 
 #include "rtl/graphics/graphics_lib.h"
 
-namespace pc::gfx {
+namespace rtl::gfx {
 
 // The drawing state that opening graphics sets to its default.
 struct Style {
@@ -46,4 +46,4 @@ void draw_line(int x1, int y1, int x2, int y2, std::uint8_t color);
 // The time the pixels written took on a period PC, and a redraw for the host.
 void flush();
 
-}  // namespace pc::gfx
+}  // namespace rtl::gfx

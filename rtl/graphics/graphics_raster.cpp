@@ -8,7 +8,7 @@
 #include "graphics_lib_internal.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace rtl {
 
 namespace {
 
@@ -28,11 +28,11 @@ constexpr std::uint8_t patterns[fill_patterns][8] = {
 };
 
 bool on_screen(int x, int y) {
-  return x >= 0 && y >= 0 && x < graphics_width && y < graphics_height;
+  return x >= 0 && y >= 0 && x < pc::graphics_width && y < pc::graphics_height;
 }
 
 std::uint8_t& pixel(int x, int y) {
-  return machine().video.framebuffer()[static_cast<std::size_t>(y * graphics_width + x)];
+  return pc::machine().video.framebuffer()[static_cast<std::size_t>(y * pc::graphics_width + x)];
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ void plot_fill(int x, int y) {
 }
 
 void fill_span(int x0, int x1, int y) {
-  if (y < 0 || y >= graphics_height) return;
-  for (int x = std::max(x0, 0); x <= std::min(x1, graphics_width - 1); ++x) plot_fill(x, y);
+  if (y < 0 || y >= pc::graphics_height) return;
+  for (int x = std::max(x0, 0); x <= std::min(x1, pc::graphics_width - 1); ++x) plot_fill(x, y);
 }
 
 void draw_line(int x1, int y1, int x2, int y2, std::uint8_t color) {
@@ -90,7 +90,7 @@ void flush() {
   if (s.pixels == 0) return;
   const auto cost = std::chrono::nanoseconds(static_cast<std::int64_t>(s.pixels) * pixel_cost_ns);
   s.pixels = 0;
-  Machine& m = machine();
+  pc::Machine& m = pc::machine();
   m.video.framebuffer_changed();
   m.clock.spend(cost);
 }
@@ -101,7 +101,7 @@ void bar(int left, int top, int right, int bottom) {
   if (!gfx::drawing()) return;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  for (int y = std::max(top, 0); y <= std::min(bottom, graphics_height - 1); ++y)
+  for (int y = std::max(top, 0); y <= std::min(bottom, pc::graphics_height - 1); ++y)
     gfx::fill_span(left, right, y);
   gfx::flush();
 }
@@ -126,7 +126,7 @@ void fillpoly(int numpoints, const std::int16_t* polypoints) {
   }
   std::vector<double> crossings;
   crossings.reserve(static_cast<std::size_t>(numpoints));
-  for (int y = std::max(ymin, 0); y <= std::min(ymax, graphics_height - 1); ++y) {
+  for (int y = std::max(ymin, 0); y <= std::min(ymax, pc::graphics_height - 1); ++y) {
     crossings.clear();
     for (int i = 0; i < numpoints; ++i) {
       const int x0 = px(i), y0 = py(i), x1 = px(i + 1), y1 = py(i + 1);
@@ -150,9 +150,9 @@ void floodfill(int x, int y, int border) {
   const auto edge = static_cast<std::uint8_t>(border & 0x0F);
   // Filled pixels are marked apart from their colour: a patterned fill may leave pixels of any
   // colour behind it, the border's included.
-  std::vector<bool> done(static_cast<std::size_t>(graphics_width * graphics_height));
+  std::vector<bool> done(static_cast<std::size_t>(pc::graphics_width * pc::graphics_height));
   auto open = [&](int cx, int cy) {
-    return !done[static_cast<std::size_t>(cy * graphics_width + cx)] && pixel(cx, cy) != edge;
+    return !done[static_cast<std::size_t>(cy * pc::graphics_width + cx)] && pixel(cx, cy) != edge;
   };
   struct Seed {
     int x, y;
@@ -164,13 +164,13 @@ void floodfill(int x, int y, int border) {
     if (!open(s.x, s.y)) continue;
     int left = s.x, right = s.x;
     while (left > 0 && open(left - 1, s.y)) --left;
-    while (right < graphics_width - 1 && open(right + 1, s.y)) ++right;
+    while (right < pc::graphics_width - 1 && open(right + 1, s.y)) ++right;
     for (int cx = left; cx <= right; ++cx) {
-      done[static_cast<std::size_t>(s.y * graphics_width + cx)] = true;
+      done[static_cast<std::size_t>(s.y * pc::graphics_width + cx)] = true;
       gfx::plot_fill(cx, s.y);
     }
     for (const int ny : {s.y - 1, s.y + 1}) {
-      if (ny < 0 || ny >= graphics_height) continue;
+      if (ny < 0 || ny >= pc::graphics_height) continue;
       for (int cx = left; cx <= right; ++cx)
         if (open(cx, ny) && (cx == left || !open(cx - 1, ny))) seeds.push_back({cx, ny});
     }
@@ -178,4 +178,4 @@ void floodfill(int x, int y, int border) {
   gfx::flush();
 }
 
-}  // namespace pc
+}  // namespace rtl

@@ -4,7 +4,7 @@
 #include "pc/regs.h"
 #include "rtl/graphics/graphics_faults.h"
 
-namespace pc {
+namespace rtl {
 
 namespace {
 
@@ -15,10 +15,10 @@ int initgraph_failure = graph_ok;
 int registerbgifont_failure = graph_ok;
 
 void set_video_mode(std::uint8_t mode) {
-  Regs r;
+  pc::Regs r;
   r.ah = 0x00;
   r.al = mode;
-  int86(0x10, r);
+  pc::int86(0x10, r);
 }
 
 int open_error(int driver, int mode) {
@@ -36,7 +36,7 @@ const GraphicsDriver egavga_driver = {vga};
 namespace gfx {
 
 State& state() {
-  const std::uint64_t boot = machine().boots();
+  const std::uint64_t boot = pc::machine().boots();
   if (graphics.boot != boot) {
     graphics = State{};
     graphics.boot = boot;
@@ -95,8 +95,8 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*path*/) {
     *graphdriver = code;
     return;
   }
-  if (!s.open) s.text_mode_before = machine().video.mode();
-  set_video_mode(mode_graphics640x480);
+  if (!s.open) s.text_mode_before = pc::machine().video.mode();
+  set_video_mode(pc::mode_graphics640x480);
   s.style = gfx::Style{};
   s.open = true;
 }
@@ -161,8 +161,8 @@ void setfillstyle(int pattern, int color) {
 }
 
 int getpixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= graphics_width || y >= graphics_height) return 0;
-  return machine().video.framebuffer()[static_cast<std::size_t>(y * graphics_width + x)];
+  if (x < 0 || y < 0 || x >= pc::graphics_width || y >= pc::graphics_height) return 0;
+  return pc::machine().video.framebuffer()[static_cast<std::size_t>(y * pc::graphics_width + x)];
 }
 
 void fail_next_initgraph(int errorcode) {
@@ -173,4 +173,4 @@ void fail_next_registerbgifont(int errorcode) {
   registerbgifont_failure = errorcode;
 }
 
-}  // namespace pc
+}  // namespace rtl

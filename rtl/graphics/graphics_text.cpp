@@ -3,7 +3,7 @@
 
 #include "graphics_lib_internal.h"
 
-namespace pc {
+namespace rtl {
 
 namespace {
 
@@ -80,4 +80,4 @@ int textheight(const char* /*text*/) {
   return round_to_int((sansserif_font.ascent + sansserif_font.descent) * scale());
 }
 
-}  // namespace pc
+}  // namespace rtl

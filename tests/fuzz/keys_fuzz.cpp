@@ -16,10 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const char* const terms[] = {"xterm", "xterm-256color", "rxvt", "linux",
-                                      "vt220", "screen",          "unknown", ""};
+  static const char* const terms[] = {"xterm", "xterm-256color", "rxvt",    "linux",
+                                      "vt220", "screen",         "unknown", ""};
   const std::uint8_t options = data[0];
-  pc::KeyDecoder decoder(terms[options & 7]);
+  host::KeyDecoder decoder(terms[options & 7]);
   std::chrono::nanoseconds now{0};
   if ((options & 8) != 0) decoder.expect_cursor_report(std::chrono::seconds(1));
 

@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = data[0];
   write_art(data + 1, size - 1);
 
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   host.on_wait = [&host] { host.press(pc::key::space); };
   pc::Machine& m = pc::machine();
-  pc::power_on(host);
+  dos::start(host);
   viewer::msdelay = 0;
   viewer::status = 0;
   viewer::botline = 24;
@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<std::uint8_t> before(pc::memory_size);
   std::memcpy(before.data(), m.memory.data(), pc::memory_size);
 
-  const int f = pc::dos::open_read(art_path().c_str());
+  const int f = dos::open_read(art_path().c_str());
   if (f <= 0) fail("the file did not open", 0);
   viewer::paint(f);
-  pc::dos::close(f);
+  dos::close(f);
 
   // Everything but the renderer's region and the cursor bytes, compared range by range.
   const std::uint32_t cursor = pc::linear(0x40, 0x50);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (after[a] == before[a]) ++a;
     fail("a byte outside the renderer's region changed", a);
   }
-  if (pc::heap().blocks() != 0) fail("the pause's row copy was not given back", 0);
+  if (dos::heap().blocks() != 0) fail("the pause's row copy was not given back", 0);
   if (viewer::curattr != 7) fail("curattr is not 7 after the rendering", 0);
   return 0;
 }

@@ -21,10 +21,10 @@ using Ms = std::chrono::duration<double, std::milli>;
 // Runs `entry` on the real clock and reports its wall time as the iteration's time.
 template <typename Setup>
 double timed_run(benchmark::State& state, void (*entry)(), Setup setup) {
-  pc::HeadlessHost host(pc::HeadlessHost::Time::real_clock);
+  host::HeadlessHost host(host::HeadlessHost::Time::real_clock);
   setup(host);
   const auto start = Clock::now();
-  pc::run(entry, host, "appgen");
+  dos::run(entry, host, "appgen");
   const Ms took = Clock::now() - start;
   state.SetIterationTime(took.count() / 1000.0);
   return took.count();
@@ -41,11 +41,11 @@ void BM_Slide(benchmark::State& state) {
           if (out) {
             appgen::slidescr(1);
           } else {
-            pc::textmode(pc::c80);
+            rtl::textmode(rtl::c80);
             appgen::slidescr(2);
           }
         },
-        [](pc::HeadlessHost&) {});
+        [](host::HeadlessHost&) {});
     const double off = (ms - 750.0) / 750.0 * 100.0;
     if (std::abs(off) > std::abs(worst)) worst = off;
   }
@@ -70,10 +70,10 @@ void BM_AdvertPass(benchmark::State& state) {
     const double ms = timed_run(
         state,
         [] {
-          pc::textmode(pc::c4350);
+          rtl::textmode(rtl::c4350);
           appgen::advert();
         },
-        [](pc::HeadlessHost& host) {
+        [](host::HeadlessHost& host) {
           host.hook_interval = std::chrono::nanoseconds(0);
           host.on_wait = [&host] {
             if (++passes_seen == passes + 1) host.press(pc::key::esc);
@@ -87,15 +87,15 @@ BENCHMARK(BM_AdvertPass)->Arg(200)->Iterations(3)->UseManualTime()->Unit(benchma
 
 // The writes of one pass alone, with no wait: what the pass takes beyond its 10 ms.
 void BM_AdvertWrites(benchmark::State& state) {
-  pc::HeadlessHost host;
-  pc::power_on(host);
-  pc::textmode(pc::c4350);
+  host::HeadlessHost host;
+  dos::start(host);
+  rtl::textmode(rtl::c4350);
   for (auto _ : state) {
-    pc::textcolor(pc::random_number() % 16);
-    pc::gotoxy(33, 47);
-    pc::cputs("Press any key...");
-    pc::gotoxy(70, 50);
-    pc::cputs(appgen::credit);
+    rtl::textcolor(rtl::random_number() % 16);
+    rtl::gotoxy(33, 47);
+    rtl::cputs("Press any key...");
+    rtl::gotoxy(70, 50);
+    rtl::cputs(appgen::credit);
   }
 }
 BENCHMARK(BM_AdvertWrites)->Unit(benchmark::kNanosecond);
@@ -111,14 +111,14 @@ void BM_PulseSteps(benchmark::State& state) {
     timed_run(
         state,
         [] {
-          pc::registerbgidriver(pc::egavga_driver);
-          pc::registerbgifont(pc::sansserif_font);
-          int driver = pc::vga, mode = pc::vgahi;
-          pc::initgraph(&driver, &mode, "EGAVGA_driver");
+          rtl::registerbgidriver(rtl::egavga_driver);
+          rtl::registerbgifont(rtl::sansserif_font);
+          int driver = rtl::vga, mode = rtl::vgahi;
+          rtl::initgraph(&driver, &mode, "EGAVGA_driver");
           start = Clock::now();
           appgen::pulse();
         },
-        [](pc::HeadlessHost& host) {
+        [](host::HeadlessHost& host) {
           host.hook_interval = std::chrono::nanoseconds(0);
           host.on_wait = [&host] {
             ++steps;

@@ -42,15 +42,15 @@ std::string test_file(long mib) {
 void BM_ReadOneBytePerRequest(benchmark::State& state) {
   const long mib = state.range(0);
   const std::string path = test_file(mib);
-  pc::HeadlessHost host;
-  pc::power_on(host);
+  host::HeadlessHost host;
+  dos::start(host);
   const long rss_before = peak_rss_kib();
   std::uint64_t sum = 0;
   for (auto _ : state) {
-    const int h = pc::dos::open_read(path.c_str());
+    const int h = dos::open_read(path.c_str());
     unsigned char b;
-    while (pc::dos::read(h, &b, 1) == 1) sum += b;
-    pc::dos::close(h);
+    while (dos::read(h, &b, 1) == 1) sum += b;
+    dos::close(h);
   }
   benchmark::DoNotOptimize(sum);
   state.SetBytesProcessed(state.iterations() * mib * (1 << 20));
@@ -67,8 +67,8 @@ BENCHMARK(BM_ReadOneBytePerRequest)
 void BM_DelayOnTheRealClock(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   const auto ms = static_cast<unsigned>(state.range(1));
-  pc::HeadlessHost host(pc::HeadlessHost::Time::real_clock);
-  pc::power_on(host);
+  host::HeadlessHost host(host::HeadlessHost::Time::real_clock);
+  dos::start(host);
   double error_percent = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

@@ -47,9 +47,9 @@ Screen art() {
   return s;
 }
 
-pc::TerminalCaps caps_for(int mode, bool synchronized) {
-  pc::TerminalCaps caps;
-  caps.colors = static_cast<pc::ColorMode>(mode);
+host::TerminalCaps caps_for(int mode, bool synchronized) {
+  host::TerminalCaps caps;
+  caps.colors = static_cast<host::ColorMode>(mode);
   caps.synchronized_update = synchronized;
   return caps;
 }
@@ -62,29 +62,30 @@ std::size_t cup_cost(int row, int column) {
 // Painting every cell explicitly from an unknown state: the cursor home, each glyph, and a
 // colour change wherever the colour changes in reading order; an 80-column terminal wraps
 // from row to row by itself.
-std::size_t smallest_full(const Screen& s, pc::ColorMode mode) {
-  const pc::ColorCodes colors(mode);
-  pc::Pen pen;
+std::size_t smallest_full(const Screen& s, host::ColorMode mode) {
+  const host::ColorCodes colors(mode);
+  host::Pen pen;
   std::size_t n = 3;  // ESC [ H
   std::string sgr;
   for (int i = 0; i < 80 * 25; ++i) {
     const std::uint8_t attr = s[static_cast<std::size_t>(2 * i + 1)];
     sgr.clear();
     colors.select(attr & 0x0F, attr >> 4 & 0x07, pen, sgr);
-    n += sgr.size() + static_cast<std::size_t>(pc::glyph(s[static_cast<std::size_t>(2 * i)]).size);
+    n +=
+        sgr.size() + static_cast<std::size_t>(host::glyph(s[static_cast<std::size_t>(2 * i)]).size);
   }
   return n;
 }
 
 void BM_FullScreenOfArt(benchmark::State& state) {
   const Screen s = art();
-  const auto mode = static_cast<pc::ColorMode>(state.range(0));
+  const auto mode = static_cast<host::ColorMode>(state.range(0));
   const bool synchronized = state.range(1) != 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    pc::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
+    host::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
     std::string out;
-    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    presenter.frame(s.data(), 25, true, host::TerminalCursor{}, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -97,31 +98,31 @@ BENCHMARK(BM_FullScreenOfArt)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1,
 
 void BM_OneCellChange(benchmark::State& state) {
   Screen s = art();
-  const auto mode = static_cast<pc::ColorMode>(state.range(0));
+  const auto mode = static_cast<host::ColorMode>(state.range(0));
   const bool synchronized = state.range(1) != 0;
-  pc::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
+  host::Presenter presenter(caps_for(static_cast<int>(mode), synchronized), 80);
   std::string out;
-  presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(s.data(), 25, true, host::TerminalCursor{}, out);
   const int row = 12, column = 40;
   std::uint8_t* cell = s.data() + 2 * (row * 80 + column);
   const std::uint8_t looks[2][2] = {{0xDB, 0x1E}, {0xB1, 0x4A}};
-  const pc::ColorCodes colors(mode);
+  const host::ColorCodes colors(mode);
   std::size_t bytes = 0, least = 0;
   int k = 0;
   for (auto _ : state) {
     cell[0] = looks[k][0];
     cell[1] = looks[k][1];
     out.clear();
-    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    presenter.frame(s.data(), 25, true, host::TerminalCursor{}, out);
     bytes = out.size();
     // The cursor to the cell, its colours (changed from the other look's), its glyph.
-    pc::Pen pen;
+    host::Pen pen;
     std::string sgr;
     colors.select(looks[1 - k][1] & 0x0F, looks[1 - k][1] >> 4, pen, sgr);
     sgr.clear();
     colors.select(looks[k][1] & 0x0F, looks[k][1] >> 4, pen, sgr);
-    least =
-        cup_cost(row, column) + sgr.size() + static_cast<std::size_t>(pc::glyph(looks[k][0]).size);
+    least = cup_cost(row, column) + sgr.size() +
+            static_cast<std::size_t>(host::glyph(looks[k][0]).size);
     k = 1 - k;
     benchmark::DoNotOptimize(out.data());
   }
@@ -136,9 +137,9 @@ BENCHMARK(BM_OneCellChange)->ArgNames({"colors", "sync"})->ArgsProduct({{0, 1, 2
 // since the terminal shows them as they are.
 void BM_BlanksThatLookAlike(benchmark::State& state) {
   Screen s = art();
-  pc::Presenter presenter(caps_for(0, true), 80);
+  host::Presenter presenter(caps_for(0, true), 80);
   std::string out;
-  presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(s.data(), 25, true, host::TerminalCursor{}, out);
   const std::uint8_t blanks[] = {0x20, 0x00, 0xFF};
   std::size_t bytes = 0, cells = 0;
   int k = 0;
@@ -154,7 +155,7 @@ void BM_BlanksThatLookAlike(benchmark::State& state) {
     }
     out.clear();
     state.ResumeTiming();
-    presenter.frame(s.data(), 25, true, pc::TerminalCursor{}, out);
+    presenter.frame(s.data(), 25, true, host::TerminalCursor{}, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -166,13 +167,13 @@ BENCHMARK(BM_BlanksThatLookAlike);
 // One whole frame of the graphics screen (every pixel set) for a terminal of 80 × 25 or 160 × 50
 // cells, as block symbols or as sixels.
 void BM_GraphicsFrame(benchmark::State& state) {
-  pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::direct;
-  caps.pixels = state.range(0) == 0 ? pc::PixelMode::none : pc::PixelMode::sixel;
+  host::TerminalCaps caps;
+  caps.colors = host::ColorMode::direct;
+  caps.pixels = state.range(0) == 0 ? host::PixelMode::none : host::PixelMode::sixel;
   caps.cell_width = 10;
   caps.cell_height = 20;
   const int columns = static_cast<int>(state.range(1));
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb(pc::graphics_width * pc::graphics_height);
   for (std::size_t i = 0; i < fb.size(); ++i)
     fb[i] = static_cast<std::uint8_t>(i / 640 / 30 + i % 640 / 40);
@@ -218,18 +219,18 @@ void draw_title(std::vector<std::uint8_t>& fb, int r) {
 // these come at the host's 15 symbol frames a second).
 void BM_TitlePulse(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  pc::TerminalCaps caps;
-  caps.colors = mode == 4   ? pc::ColorMode::indexed256
-                : mode == 5 ? pc::ColorMode::ansi16
-                            : pc::ColorMode::direct;
-  caps.pixels = mode == 0  ? pc::PixelMode::sixel
-                : mode < 3 ? pc::PixelMode::kitty
-                           : pc::PixelMode::none;
+  host::TerminalCaps caps;
+  caps.colors = mode == 4   ? host::ColorMode::indexed256
+                : mode == 5 ? host::ColorMode::ansi16
+                            : host::ColorMode::direct;
+  caps.pixels = mode == 0  ? host::PixelMode::sixel
+                : mode < 3 ? host::PixelMode::kitty
+                           : host::PixelMode::none;
   caps.kitty_frame_edits = mode == 1;
   caps.synchronized_update = true;
   caps.cell_width = 10;
   caps.cell_height = 20;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb(pc::graphics_width * pc::graphics_height);
   draw_title(fb, 100);
   std::string out;
@@ -288,8 +289,8 @@ class DrainedPty {
   std::thread drain_;
 };
 
-pc::TerminalConfig pty_config(int fd) {
-  pc::TerminalConfig config;
+host::TerminalConfig pty_config(int fd) {
+  host::TerminalConfig config;
   config.input_fd = fd;
   config.output_fd = fd;
   config.env = [](const char* name) -> const char* {
@@ -301,7 +302,7 @@ pc::TerminalConfig pty_config(int fd) {
 
 void BM_KeyTestNothingPending_Terminal(benchmark::State& state) {
   DrainedPty pty;
-  pc::TerminalHost host(pty_config(pty.slave()));
+  host::TerminalHost host(pty_config(pty.slave()));
   pc::machine().boot(host);
   pc::Keyboard& keyboard = pc::machine().keyboard;
   for (auto _ : state) benchmark::DoNotOptimize(keyboard.key_waiting());
@@ -311,7 +312,7 @@ BENCHMARK(BM_KeyTestNothingPending_Terminal);
 
 void BM_KeyTestNothingPending_Terminal_Int16(benchmark::State& state) {
   DrainedPty pty;
-  pc::TerminalHost host(pty_config(pty.slave()));
+  host::TerminalHost host(pty_config(pty.slave()));
   pc::machine().boot(host);
   pc::Regs r;
   for (auto _ : state) {
@@ -325,7 +326,7 @@ BENCHMARK(BM_KeyTestNothingPending_Terminal_Int16);
 
 void BM_KeyTestNothingPending_Terminal_Int21(benchmark::State& state) {
   DrainedPty pty;
-  pc::TerminalHost host(pty_config(pty.slave()));
+  host::TerminalHost host(pty_config(pty.slave()));
   pc::machine().boot(host);
   pc::Regs r;
   for (auto _ : state) {
@@ -339,7 +340,7 @@ BENCHMARK(BM_KeyTestNothingPending_Terminal_Int21);
 
 void BM_HostPollNothingPending(benchmark::State& state) {
   DrainedPty pty;
-  pc::TerminalHost host(pty_config(pty.slave()));
+  host::TerminalHost host(pty_config(pty.slave()));
   pc::machine().boot(host);
   pc::Host& base = host;
   for (auto _ : state) {
@@ -351,7 +352,7 @@ void BM_HostPollNothingPending(benchmark::State& state) {
 BENCHMARK(BM_HostPollNothingPending);
 
 void BM_KeyTestNothingPending_Headless(benchmark::State& state) {
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   pc::machine().boot(host);
   pc::Keyboard& keyboard = pc::machine().keyboard;
   for (auto _ : state) benchmark::DoNotOptimize(keyboard.key_waiting());
@@ -370,7 +371,7 @@ void BM_DecodeInput(benchmark::State& state) {
   }
   std::vector<std::uint16_t> out;
   for (auto _ : state) {
-    pc::KeyDecoder decoder("xterm-256color");
+    host::KeyDecoder decoder("xterm-256color");
     auto t = std::chrono::nanoseconds(0);
     if (kind == 2) decoder.feed("\x1BP1$r", t, out);
     for (int i = 0; i < 16; ++i, t += std::chrono::milliseconds(1)) {

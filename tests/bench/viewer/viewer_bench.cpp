@@ -92,14 +92,14 @@ void BM_PaintDelay0(benchmark::State& state) {
   const bool art = state.range(1) != 0;
   state.SetLabel(art ? "art" : "plain text");
   const std::string path = bench_file(bytes, art);
-  pc::HeadlessHost host;
-  pc::power_on(host);
+  host::HeadlessHost host;
+  dos::start(host);
   start_state();
   const long rss_before = peak_rss_kib();
   for (auto _ : state) {
-    const int h = pc::dos::open_read(path.c_str());
+    const int h = dos::open_read(path.c_str());
     viewer::paint(h);
-    pc::dos::close(h);
+    dos::close(h);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib());
@@ -121,8 +121,8 @@ BENCHMARK(BM_PaintDelay0)
 // Runs `effect` once on the real clock and reports how far its length is from `want_s`.
 template <typename Effect>
 void timed_effect(benchmark::State& state, double want_s, Effect effect) {
-  pc::HeadlessHost host(pc::HeadlessHost::Time::real_clock);
-  pc::power_on(host);
+  host::HeadlessHost host(host::HeadlessHost::Time::real_clock);
+  dos::start(host);
   start_state();
   double error_percent = 0;
   for (auto _ : state) {
@@ -156,9 +156,9 @@ void BM_PaintDelay6(benchmark::State& state) {
   const std::string path = text_file("screen.ans", std::string(2000, '#'));
   timed_effect(state, 12.0, [&] {
     viewer::msdelay = 6;
-    const int h = pc::dos::open_read(path.c_str());
+    const int h = dos::open_read(path.c_str());
     viewer::paint(h);
-    pc::dos::close(h);
+    dos::close(h);
   });
   std::filesystem::remove(path);
 }

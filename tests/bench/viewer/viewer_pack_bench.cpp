@@ -89,21 +89,21 @@ void BM_PaintFrom(benchmark::State& state) {
   const auto file = bench_path(std::to_string(bytes) + ".ans");
   const auto pack = bench_path(std::to_string(bytes) + ".zip");
   write_art(file, pack, bytes);
-  pc::HeadlessHost host;
-  pc::power_on(host);
+  host::HeadlessHost host;
+  dos::start(host);
   start_state();
-  if (packed) pc::dos::mount(std::move(pc::dos::open_pack(pack.string()).folder));
+  if (packed) dos::mount(std::move(dos::open_pack(pack.string()).folder));
   const std::string name = packed ? "BIG.ANS" : file.string();
   const long rss_before = peak_rss_kib();
   for (auto _ : state) {
-    const int h = pc::dos::open_read(name.c_str());
+    const int h = dos::open_read(name.c_str());
     viewer::paint(h);
-    pc::dos::close(h);
+    dos::close(h);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib());
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(peak_rss_kib() - rss_before);
-  pc::dos::mount(nullptr);
+  dos::mount(nullptr);
   std::filesystem::remove(file);
   std::filesystem::remove(pack);
 }
@@ -126,7 +126,7 @@ void BM_PackSeekBack(benchmark::State& state) {
   const auto file = bench_path("seek.ans");
   const auto pack = bench_path("seek.zip");
   write_art(file, pack, bytes);
-  auto folder = pc::dos::open_pack(pack.string()).folder;
+  auto folder = dos::open_pack(pack.string()).folder;
   auto entry = folder->open("BIG.ANS");
   std::vector<std::uint8_t> block(64 * 1024);
   for (auto _ : state) {
@@ -161,10 +161,10 @@ void BM_MountPack(benchmark::State& state) {
   archive_write_free(a);
   const std::string last = "F" + std::to_string(state.range(0) - 1) + ".ANS";
   for (auto _ : state) {
-    auto folder = pc::dos::open_pack(pack.string()).folder;
+    auto folder = dos::open_pack(pack.string()).folder;
     if (state.range(1) != 0 && !folder->open(last)) state.SkipWithError("the last did not open");
   }
-  pc::dos::mount(nullptr);
+  dos::mount(nullptr);
   std::filesystem::remove(pack);
 }
 // Range: the number of files; 0 to mount only, 1 to open the last file too.

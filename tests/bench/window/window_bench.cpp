@@ -18,7 +18,7 @@ void frame_loop(benchmark::State& state, const pc::Video& video, bool nine_dot) 
     pc::vga::rasterize(video, options, n++, frame);
     const pc::vga::Size size = pc::vga::display_size(frame.width, frame.height, true);
     pixels.resize(static_cast<std::size_t>(size.width) * size.height);
-    pc::stretch_frame(frame, size, pixels, size.width);
+    host::stretch_frame(frame, size, pixels, size.width);
     benchmark::DoNotOptimize(pixels.data());
   }
   state.counters["frames"] =

@@ -40,7 +40,7 @@ void demo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::BootOptions options;
+  launch::Options options;
   options.keep_last_screen = argc > 1 && std::strcmp(argv[1], "--keep") == 0;
-  return pc::boot(demo, "term_demo", options);
+  return launch::start(demo, "term_demo", options);
 }

@@ -36,12 +36,12 @@ int fail(const std::string& message) {
 }
 
 bool write_ppm(const std::string& path, int phase_frame) {
-  const pc::vga::RasterOptions options = pc::WindowConfig{}.raster;
+  const pc::vga::RasterOptions options = host::WindowConfig{}.raster;
   pc::vga::Frame frame;
   pc::vga::rasterize(pc::machine().video, options, static_cast<std::uint64_t>(phase_frame), frame);
   const pc::vga::Size size = pc::vga::display_size(frame.width, frame.height, true);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
-  pc::stretch_frame(frame, size, pixels, size.width);
+  host::stretch_frame(frame, size, pixels, size.width);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   std::fprintf(f, "P6\n%d %d\n255\n", size.width, size.height);
@@ -70,11 +70,11 @@ std::string display() {
 }  // namespace
 
 // The headless PC, telling its hook whether the program waits for a key or only polls.
-class Host : public pc::HeadlessHost {
+class Host : public host::HeadlessHost {
  public:
   void wait_for_key(std::string_view where) override {
     waiting = true;
-    HeadlessHost::wait_for_key(where);
+    host::HeadlessHost::wait_for_key(where);
     waiting = false;
   }
   bool waiting = false;
@@ -129,11 +129,11 @@ int main(int argc, char** argv) {
       return;
     }
     if (at_end) return;
-    if (!write_phases()) pc::exit(1);
+    if (!write_phases()) dos::exit(1);
     written = true;
-    pc::exit(0);
+    dos::exit(0);
   };
-  pc::run(entry, host, program.c_str());
+  dos::run(entry, host, program.c_str());
   if (next < keys.size()) return fail("the program ended before its last key was pressed");
   if (at_end) {
     if (!write_phases()) return fail("cannot write " + out);

@@ -49,7 +49,7 @@ class InFolder : public ::testing::Test {
 // `before_key` so that a test can look at the screen in that moment.
 class Typist {
  public:
-  explicit Typist(pc::HeadlessHost& host) : host_(host) {
+  explicit Typist(host::HeadlessHost& host) : host_(host) {
     host_.on_wait = [this] {
       if (before_key) before_key();
       if (keys_.empty()) return;
@@ -70,7 +70,7 @@ class Typist {
   std::function<void()> before_key;
 
  private:
-  pc::HeadlessHost& host_;
+  host::HeadlessHost& host_;
   std::deque<std::uint16_t> keys_;
 };
 

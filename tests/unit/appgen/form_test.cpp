@@ -100,19 +100,19 @@ std::string answer_on(const std::string& line) {
 }
 
 int run_form() {
-  return pc::run([] { appgen::appform(); }, pc::machine().host(), "appgen");
+  return dos::run([] { appgen::appform(); }, pc::machine().host(), "appgen");
 }
 
 class Form : public InFolder {
  protected:
-  Form() : typist(host) { pc::power_on(host); }
+  Form() : typist(host) { dos::start(host); }
 
   // Types the eleven answers as given, Enter after each.
   void answer(const std::vector<std::string>& answers) {
     for (const auto& a : answers) typist.line(a);
   }
 
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   Typist typist;
 };
 
@@ -296,8 +296,8 @@ TEST_F(Dialog, AsksInTheClearedWindowAndUpperCasesTheName) {
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[3], "\t\t   Application Filename: \x1b[37m MIXED\x82Z.ANS");
   // The form returns with the dialog window set and cleared.
-  const pc::ConsoleInfo ci = pc::console_info();
-  EXPECT_EQ(ci.mode, pc::c4350);
+  const rtl::ConsoleInfo ci = rtl::console_info();
+  EXPECT_EQ(ci.mode, rtl::c4350);
   EXPECT_EQ((std::vector<int>{ci.left, ci.top, ci.right, ci.bottom}),
             (std::vector<int>{11, 6, 68, 22}));
   EXPECT_EQ(window_rows(), std::vector<std::string>(17, std::string(58, ' ')));
@@ -411,9 +411,9 @@ class Batch : public InFolder {
     EXPECT_EQ(::pipe(fds), 0);
     EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     ::close(fds[1]);
-    pc::HeadlessHost host(fds[0]);
+    host::HeadlessHost host(fds[0]);
     ::testing::internal::CaptureStderr();
-    const int status = pc::run([] { appgen::appform(); }, host, "appgen");
+    const int status = dos::run([] { appgen::appform(); }, host, "appgen");
     err = ::testing::internal::GetCapturedStderr();
     ::close(fds[0]);
     return status;

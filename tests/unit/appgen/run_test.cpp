@@ -27,7 +27,7 @@ std::vector<std::uint8_t> text_page() {
 class Run : public InFolder {
  protected:
   Run() : typist(host) {}
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   Typist typist;
 };
 
@@ -37,7 +37,7 @@ TEST_F(Run, FromTheSlideOutToTheSlideBack) {
   for (int i = 0; i < 11; ++i) typist.line("a" + std::to_string(i));
   typist.line("run.ans");
   typist.key(pc::key::esc);  // ends the advertisement
-  const int status = pc::run(
+  const int status = dos::run(
       [&] {
         dos_screen();
         dos = text_page();
@@ -78,9 +78,9 @@ class GraphicsError : public Run, public ::testing::WithParamInterface<GraphicsF
 TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
   const GraphicsFailure& f = GetParam();
   if (f.font)
-    pc::fail_next_registerbgifont(f.code);
+    rtl::fail_next_registerbgifont(f.code);
   else
-    pc::fail_next_initgraph(f.code);
+    rtl::fail_next_initgraph(f.code);
   std::string line1, line2;
   std::pair<int, int> at{};
   typist.before_key = [&] {
@@ -89,7 +89,7 @@ TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
     at = cursor();
   };
   typist.key(pc::key::f10);
-  const int status = pc::run(
+  const int status = dos::run(
       [&] {
         dos_screen();
         appgen::main();
@@ -97,7 +97,7 @@ TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
       host, "appgen");
   EXPECT_EQ(status, 255);
   EXPECT_EQ(typist.left(), 0u);  // it waited for one key
-  const std::string want = std::string("Graphics error: ") + pc::grapherrormsg(f.code);
+  const std::string want = std::string("Graphics error: ") + rtl::grapherrormsg(f.code);
   EXPECT_EQ(line1, want + std::string(80 - want.size(), ' '));
   EXPECT_EQ(line2, "Press any key to halt:" + std::string(58, ' '));
   EXPECT_EQ(at, std::make_pair(23, 2));
@@ -106,13 +106,13 @@ TEST_P(GraphicsError, ShowsItWaitsForAKeyAndEndsWith255) {
   EXPECT_EQ(text_at(1, 80, 25), std::string(80, ' '));
   EXPECT_EQ(listing(), "");
   // The whole extended key was read: nothing is left for DOS.
-  EXPECT_FALSE(pc::machine().keyboard.dos_char_waiting());
+  EXPECT_FALSE(pc::machine().keyboard.char_waiting());
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, GraphicsError,
                          ::testing::Values(GraphicsFailure{"opening", false,
-                                                           pc::graph_not_detected},
-                                           GraphicsFailure{"font", true, pc::graph_invalid_font}),
+                                                           rtl::graph_not_detected},
+                                           GraphicsFailure{"font", true, rtl::graph_invalid_font}),
                          [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The headless host, keeping each frame as the program waits after drawing it.
-class FrameHost : public pc::HeadlessHost {
+class FrameHost : public host::HeadlessHost {
  public:
   struct Frame {
     std::chrono::nanoseconds at;
@@ -28,7 +28,7 @@ class FrameHost : public pc::HeadlessHost {
       const std::uint8_t* p = v.visible_page();
       frames.push_back({now(), {p, p + 4000}});
     }
-    HeadlessHost::wait_until(t);
+    host::HeadlessHost::wait_until(t);
   }
   std::vector<Frame> frames;
 };
@@ -69,12 +69,12 @@ class Slides : public ::testing::Test {
 TEST_F(Slides, OutMovesTheDosScreenDownARowAFrameAndInBringsItBack) {
   std::vector<std::uint8_t> dos;
   cursor_row = 6;
-  const int status = pc::run(
+  const int status = dos::run(
       [&] {
         dos_screen();
         dos = dos_rows();
         appgen::slidescr(1);
-        pc::textmode(pc::c80);
+        rtl::textmode(rtl::c80);
         appgen::slidescr(2);
       },
       host, "appgen");
@@ -112,13 +112,13 @@ TEST_F(Slides, OutMovesTheDosScreenDownARowAFrameAndInBringsItBack) {
 TEST_F(Slides, ATallerDosScreenSlidesItsTopRowsAndACursorBelowThemStaysHome) {
   std::vector<std::uint8_t> top25;
   cursor_row = 40;
-  const int status = pc::run(
+  const int status = dos::run(
       [&] {
         pc::machine().video.set_mode(pc::mode_text80x50);
         dos_screen();
         top25 = dos_rows();
         appgen::slidescr(1);
-        pc::textmode(pc::c80);
+        rtl::textmode(rtl::c80);
         appgen::slidescr(2);
       },
       host, "appgen");
@@ -130,7 +130,7 @@ TEST_F(Slides, ATallerDosScreenSlidesItsTopRowsAndACursorBelowThemStaysHome) {
 }
 
 TEST_F(Slides, OtherDirectionsDoNothing) {
-  ASSERT_EQ(pc::run(
+  ASSERT_EQ(dos::run(
                 [&] {
                   appgen::slidescr(0);
                   appgen::slidescr(3);
@@ -143,11 +143,11 @@ TEST_F(Slides, OtherDirectionsDoNothing) {
 
 // The advertisement, from the 80 x 50 screen the form leaves.
 TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
   // The generator's colours: the run-time generator from a fresh boot.
-  pc::power_on(host);
+  dos::start(host);
   std::vector<int> colours;
-  for (int i = 0; i < 1000; ++i) colours.push_back(pc::random_number() % 16);
+  for (int i = 0; i < 1000; ++i) colours.push_back(rtl::random_number() % 16);
   // Enough passes to take in one drawn in black on black.
   const std::size_t black =
       static_cast<std::size_t>(std::find(colours.begin(), colours.end(), 0) - colours.begin());
@@ -171,13 +171,13 @@ TEST(Advert, BothTextsTakeTheNextColourEveryPass) {
     if (passes.size() == count) host.press(pc::key::f1);  // an extended key ends it, whole
   };
   bool left_over = true;
-  const int status = pc::run(
+  const int status = dos::run(
       [&] {
-        pc::textmode(pc::c4350);
-        pc::textcolor(15);
-        pc::window(11, 6, 68, 22);
+        rtl::textmode(rtl::c4350);
+        rtl::textcolor(15);
+        rtl::window(11, 6, 68, 22);
         appgen::advert();
-        left_over = pc::kbhit();
+        left_over = rtl::kbhit();
       },
       host, "appgen");
   ASSERT_EQ(status, 0);
@@ -217,15 +217,15 @@ TEST(AdvertScreen, TheLowerRowsAreBlankInWhiteOnBlack) {
 
 // Graphics open, as the title has it before the pulse.
 void open_graphics() {
-  pc::registerbgidriver(pc::egavga_driver);
-  pc::registerbgifont(pc::sansserif_font);
-  int driver = pc::vga, mode = pc::vgahi;
-  pc::initgraph(&driver, &mode, "EGAVGA_driver");
+  rtl::registerbgidriver(rtl::egavga_driver);
+  rtl::registerbgifont(rtl::sansserif_font);
+  int driver = rtl::vga, mode = rtl::vgahi;
+  rtl::initgraph(&driver, &mode, "EGAVGA_driver");
 }
 
 class Pulse : public ::testing::Test {
  protected:
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
 };
 
 TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
@@ -237,16 +237,16 @@ TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
   host.on_wait = [&] {
     if (host.script_left() > 0 || radii.size() == 99 + 74 + 74 + 74 + 30) return;
     radii.push_back(appgen::r);
-    ring.push_back({pc::getpixel(300 + appgen::r, 300), pc::getpixel(300 + appgen::r + 1, 300),
-                    pc::getpixel(300 + appgen::r + 2, 300)});
+    ring.push_back({rtl::getpixel(300 + appgen::r, 300), rtl::getpixel(300 + appgen::r + 1, 300),
+                    rtl::getpixel(300 + appgen::r + 2, 300)});
     if (radii.size() == 99 + 74 + 74 + 74 + 30) host.press(pc::key::from_ascii(' '));
   };
   bool left_over = true;
-  ASSERT_EQ(pc::run(
+  ASSERT_EQ(dos::run(
                 [&] {
                   open_graphics();
                   appgen::pulse();
-                  left_over = pc::kbhit();
+                  left_over = rtl::kbhit();
                 },
                 host, "appgen"),
             0);
@@ -265,7 +265,7 @@ TEST_F(Pulse, TheRingSwingsFromAHundredDownToOneAndBetweenOneAndSeventyFive) {
   EXPECT_EQ(ring[50], (std::array<int, 3>{1, 1, 0}));
   // Growing (after the step from r - 1): blue at r - 1 and r, black at r - 2; on row 300 the
   // pixels out from r are those of the last shrink, already black again.
-  EXPECT_EQ(pc::getpixel(300 + 40, 300), 0);
+  EXPECT_EQ(rtl::getpixel(300 + 40, 300), 0);
   ring.clear();
 }
 
@@ -281,7 +281,7 @@ TEST_F(Pulse, AKeyWhileGrowingEndsItAfterTheStep) {
       host.press(pc::key::enter);
     }
   };
-  ASSERT_EQ(pc::run(
+  ASSERT_EQ(dos::run(
                 [&] {
                   open_graphics();
                   appgen::pulse();
@@ -291,19 +291,19 @@ TEST_F(Pulse, AKeyWhileGrowingEndsItAfterTheStep) {
   EXPECT_EQ(at_key, 20);
   EXPECT_EQ(appgen::r, 20);
   // The ring as the step that grew it to 20 left it: blue at 19 and 20, black at 18.
-  EXPECT_EQ(pc::getpixel(300 + 20, 300), 1);
-  EXPECT_EQ(pc::getpixel(300 + 19, 300), 1);
-  EXPECT_EQ(pc::getpixel(300 + 18, 300), 0);
+  EXPECT_EQ(rtl::getpixel(300 + 20, 300), 1);
+  EXPECT_EQ(rtl::getpixel(300 + 19, 300), 1);
+  EXPECT_EQ(rtl::getpixel(300 + 18, 300), 0);
 }
 
 TEST_F(Pulse, AKeyBeforeItStartsEndsItAtOnceWithNothingDrawn) {
   host.press(pc::key::from_ascii('q'));
   bool left_over = true;
-  ASSERT_EQ(pc::run(
+  ASSERT_EQ(dos::run(
                 [&] {
                   open_graphics();
                   appgen::pulse();
-                  left_over = pc::kbhit();
+                  left_over = rtl::kbhit();
                 },
                 host, "appgen"),
             0);
@@ -316,8 +316,8 @@ TEST_F(Pulse, AKeyBeforeItStartsEndsItAtOnceWithNothingDrawn) {
 class TitlePicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static pc::HeadlessHost host;
-    ASSERT_EQ(pc::run(
+    static host::HeadlessHost host;
+    ASSERT_EQ(dos::run(
                   [&] {
                     open_graphics();
                     appgen::drawcredit();

@@ -4,15 +4,15 @@
 namespace {
 
 TEST_F(Booted, AllocationFailsWhenTheHeapIsSpentAndReleaseGivesItBack) {
-  pc::heap().set_budget(1000);
-  void* a = pc::heap_alloc(600);
+  dos::heap().set_budget(1000);
+  void* a = dos::heap_alloc(600);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(pc::heap_alloc(600), nullptr);
-  pc::heap_free(a);
-  void* b = pc::heap_alloc(1000);
+  EXPECT_EQ(dos::heap_alloc(600), nullptr);
+  dos::heap_free(a);
+  void* b = dos::heap_alloc(1000);
   EXPECT_NE(b, nullptr);
   EXPECT_EQ(static_cast<unsigned char*>(b)[999], 0);
-  EXPECT_EQ(pc::heap().in_use(), 1000u);
+  EXPECT_EQ(dos::heap().in_use(), 1000u);
 }
 
 TEST_F(Booted, FarPointersNameTheWholeAddressSpace) {
@@ -22,13 +22,13 @@ TEST_F(Booted, FarPointersNameTheWholeAddressSpace) {
   EXPECT_EQ(m().memory.byte(0x10FFEF), 1);
 }
 
-struct RecordingHost : pc::HeadlessHost {
+struct RecordingHost : host::HeadlessHost {
   void finish(int status) override { finished = status; }
   int finished = -1;
 };
 
 void ends_with_seven() {
-  pc::exit(7);
+  dos::exit(7);
 }
 void ends_normally() {}
 void waits_for_ever() {
@@ -37,23 +37,23 @@ void waits_for_ever() {
 
 TEST(Run, ExitStatusReachesTheHostAndTheCaller) {
   RecordingHost host;
-  EXPECT_EQ(pc::run(ends_with_seven, host, "test"), 7);
+  EXPECT_EQ(dos::run(ends_with_seven, host, "test"), 7);
   EXPECT_EQ(host.finished, 7);
-  EXPECT_EQ(pc::run(ends_normally, host, "test"), 0);
+  EXPECT_EQ(dos::run(ends_normally, host, "test"), 0);
   EXPECT_EQ(host.finished, 0);
 }
 
 TEST(Run, AWaitNoKeyCanAnswerEndsTheRunWithAnError) {
   RecordingHost host;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(pc::run(waits_for_ever, host, "test"), pc::host_error_status);
+  EXPECT_EQ(dos::run(waits_for_ever, host, "test"), dos::host_error_status);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("the test's read"), std::string::npos) << err;
-  EXPECT_EQ(host.finished, pc::host_error_status);
+  EXPECT_EQ(host.finished, dos::host_error_status);
 }
 
 void ends_shown() {
-  pc::exit_shown(3, "shown on the screen");
+  dos::exit_shown(3, "shown on the screen");
 }
 
 // A host whose screen someone sees.
@@ -64,11 +64,11 @@ struct SeenHost : RecordingHost {
 TEST(Run, AShownMessageGoesToStandardErrorWhereNoOneSeesTheScreen) {
   RecordingHost headless;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(pc::run(ends_shown, headless, "test"), 3);
+  EXPECT_EQ(dos::run(ends_shown, headless, "test"), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "test: shown on the screen\n");
   SeenHost seen;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(pc::run(ends_shown, seen, "test"), 3);
+  EXPECT_EQ(dos::run(ends_shown, seen, "test"), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

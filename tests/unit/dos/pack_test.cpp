@@ -68,7 +68,7 @@ std::string noise(std::size_t n) {
 // written beside the pack or in the current folder shows.
 class Mounted : public Booted {
  protected:
-  ~Mounted() override { pc::dos::mount(nullptr); }
+  ~Mounted() override { dos::mount(nullptr); }
 
   // Mounts `members` as a pack; the entries it left out come back.
   std::vector<std::string> mount(const std::vector<Member>& members, bool deflate = true) {
@@ -78,29 +78,29 @@ class Mounted : public Booted {
     return mount_file(pack);
   }
   std::vector<std::string> mount_file(const fs::path& pack) {
-    pc::dos::PackMount m = pc::dos::open_pack(pack.string());
+    dos::PackMount m = dos::open_pack(pack.string());
     EXPECT_TRUE(m.folder) << m.error;
     damaged = m.damaged;
-    pc::dos::mount(std::move(m.folder));
+    dos::mount(std::move(m.folder));
     return m.skipped;
   }
 
   static std::vector<std::string> find_all(const char* pattern, std::uint8_t attrib = 0) {
     std::vector<std::string> names;
-    pc::dos::FindData fd;
-    for (int rc = pc::dos::findfirst(pattern, fd, attrib); rc == 0; rc = pc::dos::findnext(fd))
+    dos::FindData fd;
+    for (int rc = dos::findfirst(pattern, fd, attrib); rc == 0; rc = dos::findnext(fd))
       names.push_back(fd.name);
     return names;
   }
 
   // The whole file through DOS, a byte a read as the viewer reads it.
   static std::string read_all(const char* name) {
-    const int h = pc::dos::open_read(name);
+    const int h = dos::open_read(name);
     if (h < 0) return "<no open>";
     std::string got;
     unsigned char b;
-    while (pc::dos::read(h, &b, 1) == 1) got += static_cast<char>(b);
-    pc::dos::close(h);
+    while (dos::read(h, &b, 1) == 1) got += static_cast<char>(b);
+    dos::close(h);
     return got;
   }
 
@@ -116,7 +116,7 @@ class Mounted : public Booted {
   // Spoils `n` bytes of the pack at `offset` after the first place `found` is in it (for a
   // name, its entry's local header), and mounts it again.
   void spoil(const std::string& found, std::size_t offset, std::size_t n) {
-    pc::dos::mount(nullptr);
+    dos::mount(nullptr);
     const fs::path pack = dir.path() / "packs" / "pack.zip";
     std::string bytes = slurp(pack);
     const std::size_t at = bytes.find(found);
@@ -151,11 +151,11 @@ TEST_F(Mounted, APackOfOneFolderListsThatFolderAndLeavesOutNamesThatLeaveIt) {
   EXPECT_EQ(read_all("hello.ans"), "hello\r\n") << "letter case ignored";
   for (const char* name : {"../../x.ans", "x.ans", "/abs.ans", "abs.ans", "../pack.zip",
                            "/etc/passwd", "ART/HELLO.ANS", ""})
-    EXPECT_EQ(pc::dos::open_read(name), -1) << name;
-  pc::dos::FindData fd;
-  ASSERT_EQ(pc::dos::findfirst("HELLO.ANS", fd, 0), 0);
+    EXPECT_EQ(dos::open_read(name), -1) << name;
+  dos::FindData fd;
+  ASSERT_EQ(dos::findfirst("HELLO.ANS", fd, 0), 0);
   EXPECT_EQ(fd.size, 7u);
-  EXPECT_EQ(fd.attrib & pc::dos::attr_readonly, pc::dos::attr_readonly);
+  EXPECT_EQ(fd.attrib & dos::attr_readonly, dos::attr_readonly);
   EXPECT_TRUE(written().empty());
 }
 
@@ -163,7 +163,7 @@ TEST_F(Mounted, WhatIsLeftOutIsSaidInBoundedLines) {
   std::vector<Member> members = {{"A.ANS", "a"}, {"A.ANS", "again"}, {std::string(2000, 'n'), ""}};
   for (int i = 0; i < 150; ++i) members.push_back({"../" + std::to_string(i) + ".ans", "x"});
   const auto skipped = mount(members);
-  ASSERT_EQ(skipped.size(), pc::dos::max_pack_lines + 1);
+  ASSERT_EQ(skipped.size(), dos::max_pack_lines + 1);
   EXPECT_EQ(skipped[0], std::string(64, 'n') + "...: its name is too long");
   EXPECT_EQ(skipped[1], "../0.ans: its name leaves the pack");
   EXPECT_EQ(skipped.back(), "and 52 more entries");
@@ -174,11 +174,11 @@ TEST_F(Mounted, WhatIsLeftOutIsSaidInBoundedLines) {
 TEST_F(Mounted, APackWithFilesBesideItsFolderKeepsItsRoot) {
   mount({{"README.ANS", "r"}, {"Art/PIC.ANS", "pic"}, {"art/two.ans", "two"}});
   EXPECT_EQ(find_all("*.ANS"), std::vector<std::string>{"README.ANS"});
-  EXPECT_EQ(find_all("*", pc::dos::attr_directory),
+  EXPECT_EQ(find_all("*", dos::attr_directory),
             (std::vector<std::string>{"Art", "README.ANS", "art"}));
   EXPECT_EQ(read_all("Art/PIC.ANS"), "pic");
-  EXPECT_TRUE(pc::dos::exists("art/two.ans"));
-  EXPECT_FALSE(pc::dos::exists("art/none.ans"));
+  EXPECT_TRUE(dos::exists("art/two.ans"));
+  EXPECT_FALSE(dos::exists("art/none.ans"));
 }
 
 TEST_F(Mounted, NestedSingleFoldersAreAllStepped) {
@@ -188,9 +188,9 @@ TEST_F(Mounted, NestedSingleFoldersAreAllStepped) {
 
 TEST_F(Mounted, NothingCanBeWrittenOrRemoved) {
   mount({{"A.ANS", "a"}});
-  EXPECT_EQ(pc::dos::create_text("A.ANS"), -1);
-  EXPECT_EQ(pc::dos::create_text("NEW.ANS"), -1);
-  EXPECT_FALSE(pc::dos::remove("A.ANS"));
+  EXPECT_EQ(dos::create_text("A.ANS"), -1);
+  EXPECT_EQ(dos::create_text("NEW.ANS"), -1);
+  EXPECT_FALSE(dos::remove("A.ANS"));
   EXPECT_EQ(read_all("A.ANS"), "a");
   EXPECT_TRUE(written().empty());
 }
@@ -199,29 +199,29 @@ TEST_F(Mounted, ReadsSeeksBackAndForthAndLength) {
   const std::string content = noise(300000);
   for (const bool deflate : {true, false}) {
     mount({{"BIG.ANS", content}}, deflate);
-    const int h = pc::dos::open_read("BIG.ANS");
-    ASSERT_GE(h, pc::dos::first_file_handle);
-    EXPECT_EQ(pc::dos::filelength(h), 300000);
-    EXPECT_EQ(pc::dos::eof(h), 0);
+    const int h = dos::open_read("BIG.ANS");
+    ASSERT_GE(h, dos::first_file_handle);
+    EXPECT_EQ(dos::filelength(h), 300000);
+    EXPECT_EQ(dos::eof(h), 0);
     std::string got(1000, '\0');
     // Each (offset, whence) then a read of 1000 bytes, checked against the content.
-    const std::pair<std::int32_t, int> seeks[] = {
-        {0, pc::dos::seek_set},     {250000, pc::dos::seek_set}, {-1000, pc::dos::seek_end},
-        {100, pc::dos::seek_set},   {70000, pc::dos::seek_cur},  {-500, pc::dos::seek_cur},
-        {299999, pc::dos::seek_set}};
+    const std::pair<std::int32_t, int> seeks[] = {{0, dos::seek_set},     {250000, dos::seek_set},
+                                                  {-1000, dos::seek_end}, {100, dos::seek_set},
+                                                  {70000, dos::seek_cur}, {-500, dos::seek_cur},
+                                                  {299999, dos::seek_set}};
     for (const auto& [offset, whence] : seeks) {
-      const std::int32_t at = pc::dos::seek(h, offset, whence);
+      const std::int32_t at = dos::seek(h, offset, whence);
       ASSERT_GE(at, 0) << offset;
-      const int n = pc::dos::read(h, got.data(), 1000);
+      const int n = dos::read(h, got.data(), 1000);
       const std::string want = content.substr(static_cast<std::size_t>(at), 1000);
       ASSERT_EQ(n, static_cast<int>(want.size())) << at;
       EXPECT_EQ(got.substr(0, want.size()), want) << "at " << at << (deflate ? " deflated" : "");
     }
-    EXPECT_EQ(pc::dos::eof(h), 1);
-    EXPECT_EQ(pc::dos::read(h, got.data(), 1), 0);
-    EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0);
+    EXPECT_EQ(dos::eof(h), 1);
+    EXPECT_EQ(dos::read(h, got.data(), 1), 0);
+    EXPECT_EQ(dos::seek(h, 0, dos::seek_set), 0);
     EXPECT_EQ(read_all("BIG.ANS"), content);
-    pc::dos::close(h);
+    dos::close(h);
   }
 }
 
@@ -235,17 +235,17 @@ TEST_F(Mounted, ADamagedEntryReadsAsFarAsItCanThenEnds) {
   ASSERT_GE(got.size(), 40000u);
   EXPECT_TRUE(got.compare(0, 40000, content, 0, 40000) == 0);
   EXPECT_LE(got.size(), content.size());
-  const int h = pc::dos::open_read("BAD.ANS");
+  const int h = dos::open_read("BAD.ANS");
   ASSERT_GE(h, 0);
   std::string block(content.size(), '\0');
-  while (pc::dos::read(h, block.data(), 4096) > 0) {
+  while (dos::read(h, block.data(), 4096) > 0) {
   }
-  EXPECT_EQ(pc::dos::eof(h), 1) << "the drawing loop ends there";
-  EXPECT_EQ(pc::dos::seek(h, 0, pc::dos::seek_set), 0) << "and reading again starts again";
+  EXPECT_EQ(dos::eof(h), 1) << "the drawing loop ends there";
+  EXPECT_EQ(dos::seek(h, 0, dos::seek_set), 0) << "and reading again starts again";
   unsigned char b;
-  EXPECT_EQ(pc::dos::read(h, &b, 1), 1);
+  EXPECT_EQ(dos::read(h, &b, 1), 1);
   EXPECT_EQ(b, static_cast<unsigned char>(content[0]));
-  pc::dos::close(h);
+  dos::close(h);
   EXPECT_EQ(read_all("GOOD.ANS"), "good");
   ASSERT_EQ(damaged->size(), 1u);
   EXPECT_EQ(damaged->front().rfind("BAD.ANS: ", 0), 0u) << damaged->front();
@@ -267,7 +267,7 @@ TEST_F(Mounted, WhatIsNoPackSaysWhy) {
   dir.write("not.zip", "PK but nothing else");
   dir.write("empty.zip", "");
   for (const char* name : {"not.zip", "empty.zip", "missing.zip"}) {
-    const pc::dos::PackMount m = pc::dos::open_pack((dir.path() / name).string());
+    const dos::PackMount m = dos::open_pack((dir.path() / name).string());
     EXPECT_FALSE(m.folder) << name;
     EXPECT_FALSE(m.error.empty()) << name;
   }
@@ -295,7 +295,7 @@ TEST(PackNames, PathsInsideThePack) {
       {"", std::nullopt},
       {"./", std::nullopt},
   };
-  for (const auto& [name, want] : cases) EXPECT_EQ(pc::dos::pack_path(name), want) << name;
+  for (const auto& [name, want] : cases) EXPECT_EQ(dos::pack_path(name), want) << name;
 }
 
 TEST(PackNames, EscapedForMessages) {
@@ -306,7 +306,7 @@ TEST(PackNames, EscapedForMessages) {
       {"cp437\x82\xff", "cp437\\x82\\xff"}, {"cut\xe2\x94", "cut\\xe2\\x94"},
       {"over\xc0\xaf", "over\\xc0\\xaf"},
   };
-  for (const auto& [name, want] : cases) EXPECT_EQ(pc::dos::escaped_name(name), want) << name;
+  for (const auto& [name, want] : cases) EXPECT_EQ(dos::escaped_name(name), want) << name;
 }
 
 }  // namespace

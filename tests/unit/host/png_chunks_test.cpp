@@ -21,11 +21,12 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
 
 TEST(PngChunks, AFrameHoldsTheLengthTypeAndCheckSumOfItsParts) {
   std::string end;
-  pc::png::append_chunk(end, "IEND", {});
+  host::png::append_chunk(end, "IEND", {});
   EXPECT_EQ(end, std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12)) << "PNG's own IEND";
   const std::string text("Title\0art", 9), start = "Tit", rest("le\0art", 6);
-  const pc::png::ChunkFrame whole = pc::png::chunk_frame("tEXt", {bytes(text)});
-  const pc::png::ChunkFrame parts = pc::png::chunk_frame("tEXt", {bytes(start), {}, bytes(rest)});
+  const host::png::ChunkFrame whole = host::png::chunk_frame("tEXt", {bytes(text)});
+  const host::png::ChunkFrame parts =
+      host::png::chunk_frame("tEXt", {bytes(start), {}, bytes(rest)});
   EXPECT_EQ(whole.head, parts.head);
   EXPECT_EQ(whole.tail, parts.tail);
   EXPECT_EQ(whole.head[3], 9);
@@ -44,12 +45,12 @@ TEST(PngChunks, APictureOfThemReadsBackAsDrawn) {
   std::vector<std::uint8_t> packed(packed_size);
   ASSERT_EQ(compress(packed.data(), &packed_size, raw.data(), raw.size()), Z_OK);
   packed.resize(packed_size);
-  std::string file(pc::png::signature.begin(), pc::png::signature.end());
-  pc::png::append_chunk(file, "IHDR", pc::png::indexed_header(width, height));
-  pc::png::append_chunk(file, "PLTE", pc::png::vga_palette_data());
-  pc::png::append_chunk(file, "IDAT", packed);
-  pc::png::append_chunk(file, "IEND", {});
-  EXPECT_EQ(file.substr(pc::png::header_data_at - 4, 4), "IHDR");
+  std::string file(host::png::signature.begin(), host::png::signature.end());
+  host::png::append_chunk(file, "IHDR", host::png::indexed_header(width, height));
+  host::png::append_chunk(file, "PLTE", host::png::vga_palette_data());
+  host::png::append_chunk(file, "IDAT", packed);
+  host::png::append_chunk(file, "IEND", {});
+  EXPECT_EQ(file.substr(host::png::header_data_at - 4, 4), "IHDR");
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

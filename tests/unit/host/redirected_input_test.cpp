@@ -13,7 +13,7 @@ namespace {
 
 using Redirected = RedirectedStdin;
 
-struct NoEcho : pc::LineEcho {
+struct NoEcho : rtl::LineEcho {
   void put(std::uint8_t ch) override { shown += static_cast<char>(ch); }
   void erase() override { shown.pop_back(); }
   void end_line() override { ++lines; }
@@ -24,7 +24,7 @@ struct NoEcho : pc::LineEcho {
 std::string line(std::size_t capacity = 60) {
   char buf[80];
   NoEcho echo;
-  pc::read_line(buf, capacity, echo);
+  rtl::read_line(buf, capacity, echo);
   return buf;
 }
 
@@ -79,7 +79,7 @@ TEST_F(Redirected, AProgramThatReadsForEverAfterTheEndIsStopped) {
 }
 
 TEST(RedirectedFeed, AllBytesBecomeKeyWords) {
-  pc::RedirectedInput in(-1);
+  host::RedirectedInput in(-1);
   pc::Keyboard kb;
   std::uint8_t bytes[256];
   for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);

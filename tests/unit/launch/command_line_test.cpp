@@ -18,7 +18,7 @@ struct Parsed {
 
 Parsed parse(std::vector<std::string> args) {
   Parsed p;
-  pc::CommandLine cl("prog", "Does a thing.");
+  launch::CommandLine cl("prog", "Does a thing.");
   cl.flag("window", "in a window", p.flag);
   cl.value("rows", "N", "rows", p.value);
   cl.operand("FIRST", "the first", p.first);
@@ -55,7 +55,7 @@ TEST(CommandLine, AMistakeIsOneLineOnStandardErrorAndStatus2) {
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndOperand) {
-  pc::CommandLine cl("prog", "Does a thing.");
+  launch::CommandLine cl("prog", "Does a thing.");
   bool flag = false;
   std::string value;
   cl.flag("window", "in a window", flag);
@@ -68,7 +68,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndOperand) {
 }
 
 TEST(CommandLine, HelpEndsWithItsSectionsAndMessagesUseTheInstalledName) {
-  pc::CommandLine cl("viewer", "Shows files.");
+  launch::CommandLine cl("viewer", "Shows files.");
   cl.section("keys", "  Esc  leaves");
   EXPECT_TRUE(cl.help_text().ends_with("\nkeys:\n  Esc  leaves\n")) << cl.help_text();
   std::string started = "/usr/bin/zulk-viewer", wrong = "--nope";
@@ -91,7 +91,7 @@ TEST(CommandLine, RepeatedOperandsShortOptionsAndEmptyValues) {
   };
   auto run = [](std::vector<std::string> args) {
     Run r;
-    pc::CommandLine cl("prog", "Does a thing.");
+    launch::CommandLine cl("prog", "Does a thing.");
     cl.alias("h", "help");
     cl.operands("FILE", "the files", r.files);
     cl.value("j", "N", "at a time", r.jobs);
@@ -129,7 +129,7 @@ TEST(CommandLine, RepeatedOperandsShortOptionsAndEmptyValues) {
 }
 
 TEST(CommandLine, HelpShowsUsageFormsGroupsAndLinesGoingOn) {
-  pc::CommandLine cl("prog", "Does a thing.");
+  launch::CommandLine cl("prog", "Does a thing.");
   std::vector<std::string> files;
   std::string jobs;
   bool mono = false;
@@ -147,7 +147,7 @@ TEST(CommandLine, HelpShowsUsageFormsGroupsAndLinesGoingOn) {
                         "\nWhat is drawn:\n  --mono      no colours,\n"
                         "              none at all\n  -j N        at a time\n"})
     EXPECT_NE(help.find(s), std::string::npos) << s << "\n" << help;
-  pc::CommandLine plain("prog", "Does a thing.");
+  launch::CommandLine plain("prog", "Does a thing.");
   plain.operands("FILE", "the files", files);
   EXPECT_EQ(plain.help_text().rfind("usage: prog [OPTION]... [FILE]...\n", 0), 0u);
 }

@@ -25,7 +25,7 @@ struct Entered {
 Entered enter(const std::string& operand, bool takes_file = true) {
   Entered e;
   testing::internal::CaptureStderr();
-  e.status = pc::enter_operand(operand, "prog", takes_file ? &e.file : nullptr);
+  e.status = launch::enter_operand(operand, "prog", takes_file ? &e.file : nullptr);
   e.err = testing::internal::GetCapturedStderr();
   e.cwd = fs::current_path();
   return e;
@@ -39,7 +39,7 @@ class Places : public ::testing::Test {
       std::ofstream(name) << "x";
     ::mkfifo("fifo", 0644);
   }
-  ~Places() override { pc::dos::mount(nullptr); }
+  ~Places() override { dos::mount(nullptr); }
   TempDir dir;
 };
 
@@ -55,12 +55,12 @@ TEST_F(Places, AFileItsFolderAndItsPlaceInTheListing) {
   ASSERT_EQ(e.status, std::nullopt) << e.err;
   EXPECT_EQ(e.cwd, dir.path() / "art");
   EXPECT_EQ(e.file, "C.ans");
-  const auto at = pc::listing_place("*.ANS", e.file);
+  const auto at = launch::listing_place("*.ANS", e.file);
   ASSERT_TRUE(at);
   EXPECT_EQ(at->index, 1u);  // B.ANS, C.ans, a.ans: in byte order
   EXPECT_EQ(at->count, 3u);
-  EXPECT_FALSE(pc::listing_place("*.ANS", "notes.txt"));
-  EXPECT_FALSE(pc::listing_place("*.ANS", ".h.ans")) << "hidden, so not listed";
+  EXPECT_FALSE(launch::listing_place("*.ANS", "notes.txt"));
+  EXPECT_FALSE(launch::listing_place("*.ANS", ".h.ans")) << "hidden, so not listed";
 }
 
 TEST_F(Places, WhatCannotBeAPlaceIsOneLineAndStatus2) {
@@ -85,13 +85,13 @@ TEST_F(Places, APackIsMountedAndWhatItCannotBeIsSaid) {
   Entered e = enter("bad.zip");
   EXPECT_EQ(e.status, 2);
   EXPECT_EQ(e.err.rfind("prog: cannot read the pack bad.zip: ", 0), 0u) << e.err;
-  EXPECT_FALSE(pc::dos::mounted());
+  EXPECT_FALSE(dos::mounted());
   // The smallest pack: no entries, only the end of its central directory.
   std::ofstream("empty.zip", std::ios::binary)
       << std::string("PK\x05\x06", 4) + std::string(18, '\0');
   e = enter("empty.zip");
   EXPECT_EQ(e.status, std::nullopt) << e.err;
-  EXPECT_TRUE(pc::dos::mounted());
+  EXPECT_TRUE(dos::mounted());
   EXPECT_EQ(e.cwd, dir.path()) << "the host's folder stays as it was";
 }
 

@@ -71,23 +71,23 @@ TEST(KeyTests, TheHostIsAskedEveryStrideTestsAndAKeyAnswersEveryTest) {
   pc::machine().boot(host);
   pc::Keyboard& kb = pc::machine().keyboard;
   kb.set_poll_stride(4);
-  for (int i = 0; i < 12; ++i) EXPECT_FALSE(kb.dos_char_waiting());
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(kb.char_waiting());
   EXPECT_EQ(host.polls, 3);
 
   host.arriving = {pc::key::down};
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(kb.dos_char_waiting()) << "not asked yet";
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.dos_char_waiting()) << "the key waits until read";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(kb.char_waiting()) << "not asked yet";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.char_waiting()) << "the key waits until read";
   EXPECT_TRUE(kb.key_waiting());
-  EXPECT_EQ(kb.dos_read_char("test"), 0x00);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.dos_char_waiting()) << "its scan code waits";
-  EXPECT_EQ(kb.dos_read_char("test"), 0x50);
+  EXPECT_EQ(kb.read_char("test"), 0x00);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(kb.char_waiting()) << "its scan code waits";
+  EXPECT_EQ(kb.read_char("test"), 0x50);
 
   const int polls = host.polls;
-  for (int i = 0; i < 8; ++i) EXPECT_FALSE(kb.dos_char_waiting());
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(kb.char_waiting());
   EXPECT_LE(host.polls - polls, 3) << "back to one look every stride";
   kb.poll_soon();
   host.arriving = {pc::key::esc};
-  EXPECT_TRUE(kb.dos_char_waiting()) << "poll_soon makes the next test ask";
+  EXPECT_TRUE(kb.char_waiting()) << "poll_soon makes the next test ask";
   kb.read("test");
 }
 

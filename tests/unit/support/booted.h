@@ -10,8 +10,8 @@
 // The machine booted, and DOS started on it, as for a program.
 class Booted : public ::testing::Test {
  protected:
-  Booted() { pc::power_on(host); }
+  Booted() { dos::start(host); }
 
   pc::Machine& m() { return pc::machine(); }
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
 };

@@ -20,13 +20,13 @@ class RedirectedStdin : public ::testing::Test {
     ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fds[1]);
     read_end = fds[0];
-    host = std::make_unique<pc::HeadlessHost>(read_end);
-    pc::power_on(*host);
+    host = std::make_unique<host::HeadlessHost>(read_end);
+    dos::start(*host);
   }
   ~RedirectedStdin() override {
     if (read_end >= 0) ::close(read_end);
   }
 
   int read_end = -1;
-  std::unique_ptr<pc::HeadlessHost> host;
+  std::unique_ptr<host::HeadlessHost> host;
 };

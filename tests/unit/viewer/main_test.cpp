@@ -76,10 +76,10 @@ class MainTest : public ViewerTest {
           host.press(pc::key::esc);
       }
     };
-    const int status = pc::run(entry, host, "viewer");
+    const int status = dos::run(entry, host, "viewer");
     host.on_wait = nullptr;
     EXPECT_EQ(next, steps.size()) << "every step ran";
-    EXPECT_NE(status, pc::host_error_status) << "the run ended on a wait nothing answered";
+    EXPECT_NE(status, dos::host_error_status) << "the run ended on a wait nothing answered";
     if (entry == viewer::main) {
       EXPECT_EQ(status, 0) << "a list ends with Esc and status 0";
     }
@@ -234,13 +234,13 @@ TEST_F(MainTest, TenThousandFilesAreAllListedWithinTheHeap) {
        [&] {}});
   EXPECT_EQ(viewer::numf, 10000);
   EXPECT_EQ(drawn, "file 9999");
-  EXPECT_LE(pc::heap().in_use(), pc::Heap::default_budget);
+  EXPECT_LE(dos::heap().in_use(), dos::Heap::default_budget);
 }
 
 TEST_F(MainTest, NoMemoryForTheListEndsWithTheMessage) {
   make_files(3);
   const int status = run({}, [] {
-    pc::heap().set_budget(40);
+    dos::heap().set_budget(40);
     viewer::main();
   });
   EXPECT_EQ(status, 255);

@@ -146,7 +146,7 @@ TEST_F(PaintTest, AFileCutShortWhileItIsDrawnEndsWhereItNowEnds) {
   // The renderer tests for a key after every item, so the tests count its steps.
   const std::size_t length = 4u << 20;
   dir.write("art.ans", "A" + std::string(length - 1, '\r'));
-  const int f = pc::dos::open_read("art.ans");
+  const int f = dos::open_read("art.ans");
   ASSERT_GT(f, 0);
   std::size_t tests_after_cut = 0;
   bool cut = false;
@@ -159,7 +159,7 @@ TEST_F(PaintTest, AFileCutShortWhileItIsDrawnEndsWhereItNowEnds) {
   };
   pc::machine().keyboard.set_poll_stride(1);
   viewer::paint(f);
-  pc::dos::close(f);
+  dos::close(f);
   EXPECT_TRUE(cut);
   EXPECT_LT(tests_after_cut, length / 8);
   EXPECT_EQ(cell(0, 0).ch, 'A');

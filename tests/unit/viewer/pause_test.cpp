@@ -62,7 +62,7 @@ TEST_F(PauseTest, AKeyAlreadyWaitingPutsTheRowBackAtOnce) {
   }
   EXPECT_EQ(pc::machine().keyboard.queued(), 0u) << "the key is consumed";
   EXPECT_EQ(viewer::curattr, 0x2C);
-  EXPECT_EQ(pc::heap().blocks(), 0u) << "the saved row is released";
+  EXPECT_EQ(dos::heap().blocks(), 0u) << "the saved row is released";
 }
 
 TEST_F(PauseTest, TheCapitalRunsAlongTheTextAndBackEvery30ms) {
@@ -128,9 +128,9 @@ TEST_F(PauseTest, AnExtendedKeyLeavesItsScanCodeForTheNextConsoleRead) {
 }
 
 TEST_F(PauseTest, NoMemoryForTheSavedRowEndsTheProgram) {
-  const int status = pc::run(
+  const int status = dos::run(
       [] {
-        pc::heap().set_budget(159);
+        dos::heap().set_budget(159);
         viewer::botline = 24;
         viewer::curattr = 7;
         viewer::goxy(0, 2);

@@ -24,8 +24,8 @@ TEST_F(ScreenTest, SavescrCopiesTheRectangleRowByRow) {
   fill_pattern();
   std::uint8_t* row = viewer::savescr(0, 24, 79, 24);
   EXPECT_EQ(std::memcmp(row, page() + 24 * 160, 160), 0);
-  EXPECT_EQ(pc::heap().in_use(), 160u);
-  pc::heap_free(row);
+  EXPECT_EQ(dos::heap().in_use(), 160u);
+  dos::heap_free(row);
 
   std::uint8_t* box = viewer::savescr(10, 2, 12, 3);  // 3 × 2 cells
   const std::uint8_t want[] = {
@@ -34,7 +34,7 @@ TEST_F(ScreenTest, SavescrCopiesTheRectangleRowByRow) {
       cell(11, 3).ch, cell(11, 3).attr, cell(12, 3).ch, cell(12, 3).attr,
   };
   EXPECT_EQ(std::memcmp(box, want, sizeof want), 0);
-  pc::heap_free(box);
+  dos::heap_free(box);
 }
 
 // What a run of `entry` ends with: the exit status and the row the cursor was on.
@@ -44,7 +44,7 @@ struct Ending {
 };
 
 Ending run_until_exit(WatchedHost& host, void (*entry)()) {
-  const int status = pc::run(entry, host, "viewer");
+  const int status = dos::run(entry, host, "viewer");
   const std::uint8_t* p = pc::far(0xB800, 0);
   std::string row;
   for (int x = 0; x < 80; ++x) row += static_cast<char>(p[(viewer::cursor_a[1] * 80 + x) * 2]);
@@ -67,7 +67,7 @@ TEST_F(ScreenTest, SavescrOfNothingEndsTheProgramWithTheMessage) {
 
 TEST_F(ScreenTest, SavescrEndsTheProgramWhenTheHeapIsSpent) {
   const Ending e = run_until_exit(host, [] {
-    pc::heap().set_budget(100);
+    dos::heap().set_budget(100);
     viewer::botline = 24;
     viewer::curattr = 7;
     viewer::goxy(0, 0);

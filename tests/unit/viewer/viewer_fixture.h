@@ -34,17 +34,17 @@ struct Cell {
 
 // A headless host that also reports every wait of the program's clock, so that a test can look
 // at the screen between the frames of an effect.
-class WatchedHost : public pc::HeadlessHost {
+class WatchedHost : public host::HeadlessHost {
  public:
   std::function<void(std::chrono::nanoseconds)> on_delay;
   void wait_until(std::chrono::nanoseconds t) override {
-    pc::HeadlessHost::wait_until(t);
+    host::HeadlessHost::wait_until(t);
     if (on_delay) on_delay(t);
   }
   // Called each time the keyboard asks the host for new input.
   std::function<void()> on_poll;
   void poll_input() override {
-    pc::HeadlessHost::poll_input();
+    host::HeadlessHost::poll_input();
     if (on_poll) on_poll();
   }
 };
@@ -60,7 +60,7 @@ class ViewerTest : public ::testing::Test {
 
   // A freshly booted PC with the viewer's start state (the host's clock runs on).
   void boot_fresh() {
-    pc::power_on(host);
+    dos::start(host);
     viewer::msdelay = 0;
     viewer::status = 0;
     viewer::numf = 0;
@@ -115,10 +115,10 @@ class ViewerTest : public ::testing::Test {
   // Draws `bytes` as an ANSI file with the renderer.
   void paint_bytes(const std::string& bytes) {
     dir.write("art.ans", bytes);
-    const int f = pc::dos::open_read("art.ans");
+    const int f = dos::open_read("art.ans");
     ASSERT_GT(f, 0);
     viewer::paint(f);
-    pc::dos::close(f);
+    dos::close(f);
   }
 
   WatchedHost host;

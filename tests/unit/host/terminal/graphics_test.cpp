@@ -38,11 +38,11 @@ bool shows(const VTermScreenCell& c, std::uint32_t rgb) {
 }
 
 TEST(Graphics, BlockSymbolsScaledAndCentredOnBlack) {
-  pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::direct;
+  host::TerminalCaps caps;
+  caps.colors = host::ColorMode::direct;
   caps.cell_width = 10;
   caps.cell_height = 20;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::string out;
   encoder.frame(halves(), 100, 30, true, out);
   for (const char c : out)
@@ -61,11 +61,11 @@ TEST(Graphics, BlockSymbolsScaledAndCentredOnBlack) {
 // In 16 colours the VGA's dark red and blue are the terminal's red and blue (ANSI 1 and 4), not
 // their bright ones: the picture is not stretched in contrast.
 TEST(Graphics, BlockSymbolsInSixteenColoursKeepTheDarkColoursDark) {
-  pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::ansi16;
+  host::TerminalCaps caps;
+  caps.colors = host::ColorMode::ansi16;
   caps.cell_width = 10;
   caps.cell_height = 20;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::string out;
   encoder.frame(halves(), 100, 30, true, out);
   Vterm vt(30, 100);
@@ -82,9 +82,9 @@ TEST(Graphics, BlockSymbolsInSixteenColoursKeepTheDarkColoursDark) {
 }
 
 TEST(Graphics, AFrameWithoutBorderPaintsOnlyThePicture) {
-  pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::indexed256;
-  pc::GraphicsEncoder encoder(caps);
+  host::TerminalCaps caps;
+  caps.colors = host::ColorMode::indexed256;
+  host::GraphicsEncoder encoder(caps);
   std::string with, without;
   encoder.frame(halves(), 100, 30, true, with);
   encoder.frame(halves(), 100, 30, false, without);
@@ -131,14 +131,14 @@ TEST(Graphics, BlockSymbolsOfTheChangedCellsEqualAWholeConversion) {
   struct Size {
     int columns, rows;
   };
-  for (const pc::ColorMode colors :
-       {pc::ColorMode::direct, pc::ColorMode::indexed256, pc::ColorMode::ansi16}) {
+  for (const host::ColorMode colors :
+       {host::ColorMode::direct, host::ColorMode::indexed256, host::ColorMode::ansi16}) {
     for (const Size size : {Size{100, 30}, Size{80, 25}, Size{203, 61}}) {
-      pc::TerminalCaps caps;
+      host::TerminalCaps caps;
       caps.colors = colors;
       caps.cell_width = 10;
       caps.cell_height = 20;
-      pc::GraphicsEncoder encoder(caps);
+      host::GraphicsEncoder encoder(caps);
       Vterm vt(size.rows, size.columns);
       std::vector<std::uint8_t> fb = halves();
       std::string out;
@@ -166,7 +166,7 @@ TEST(Graphics, BlockSymbolsOfTheChangedCellsEqualAWholeConversion) {
         encoder.frame(fb, size.columns, size.rows, false, out);
         vt.feed(out);
         if (frame % 8 != 7) continue;
-        pc::GraphicsEncoder whole(caps);
+        host::GraphicsEncoder whole(caps);
         Vterm reference(size.rows, size.columns);
         std::string all;
         whole.frame(fb, size.columns, size.rows, true, all);
@@ -180,11 +180,11 @@ TEST(Graphics, BlockSymbolsOfTheChangedCellsEqualAWholeConversion) {
 }
 
 TEST(Graphics, BlockSymbolsOfAOnePixelChangeAreTheFewCellsItTouches) {
-  pc::TerminalCaps caps;
-  caps.colors = pc::ColorMode::direct;
+  host::TerminalCaps caps;
+  caps.colors = host::ColorMode::direct;
   caps.cell_width = 10;
   caps.cell_height = 20;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb = halves();
   std::string out;
   encoder.frame(fb, 100, 30, true, out);
@@ -270,13 +270,13 @@ Sixel decode_sixel(const std::string& out, std::size_t from = 0) {
 }
 
 TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
-  for (const pc::ColorMode colors : {pc::ColorMode::ansi16, pc::ColorMode::direct}) {
-    pc::TerminalCaps caps;
+  for (const host::ColorMode colors : {host::ColorMode::ansi16, host::ColorMode::direct}) {
+    host::TerminalCaps caps;
     caps.colors = colors;
-    caps.pixels = pc::PixelMode::sixel;
+    caps.pixels = host::PixelMode::sixel;
     caps.cell_width = 8;
     caps.cell_height = 16;
-    pc::GraphicsEncoder encoder(caps);
+    host::GraphicsEncoder encoder(caps);
     std::vector<std::uint8_t> fb = halves();
     fb[0] = 2;  // a green pixel in the top-left corner, 00AA00
     std::string out;
@@ -305,11 +305,11 @@ TEST(Graphics, SixelsHoldTheVgaColoursWhateverTheTextColours) {
 }
 
 TEST(Graphics, SixelsSendOnlyTheCellsThatChangedAndNothingWhenNothingDid) {
-  pc::TerminalCaps caps;
-  caps.pixels = pc::PixelMode::sixel;
+  host::TerminalCaps caps;
+  caps.pixels = host::PixelMode::sixel;
   caps.cell_width = 8;
   caps.cell_height = 16;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb = halves();
   std::string out;
   encoder.frame(fb, 80, 31, true, out);
@@ -348,12 +348,12 @@ bool has_key(const std::string& keys, const std::string& key) {
 
 TEST(Graphics, KittyFramesAreSmallPngsReplacedWithoutAnEmptyPlace) {
   for (const bool edits : {false, true}) {
-    pc::TerminalCaps caps;
-    caps.pixels = pc::PixelMode::kitty;
+    host::TerminalCaps caps;
+    caps.pixels = host::PixelMode::kitty;
     caps.kitty_frame_edits = edits;
     caps.cell_width = 8;
     caps.cell_height = 16;
-    pc::GraphicsEncoder encoder(caps);
+    host::GraphicsEncoder encoder(caps);
     std::vector<std::uint8_t> fb = halves();
     std::string first;
     encoder.frame(fb, 80, 31, true, first);
@@ -393,11 +393,11 @@ TEST(Graphics, KittyFramesAreSmallPngsReplacedWithoutAnEmptyPlace) {
 TEST(Graphics, APictureStaysBoundedWhateverCellSizeTheTerminalReports) {
   // A terminal that says its 80 × 25 cells are 100000 × 100000 pixels, or 2000000000.
   for (const int px : {100000, 2000000000}) {
-    pc::TerminalCaps caps;
-    caps.pixels = pc::PixelMode::sixel;
+    host::TerminalCaps caps;
+    caps.pixels = host::PixelMode::sixel;
     caps.cell_width = px / 80;
     caps.cell_height = px / 25;
-    pc::GraphicsEncoder encoder(caps);
+    host::GraphicsEncoder encoder(caps);
     std::string out;
     encoder.frame(halves(), 80, 25, true, out);
     const Sixel img = decode_sixel(out);
@@ -408,12 +408,12 @@ TEST(Graphics, APictureStaysBoundedWhateverCellSizeTheTerminalReports) {
 }
 
 TEST(Graphics, AKittyEditOfAFewPixelsSendsThemAsTheyAre) {
-  pc::TerminalCaps caps;
-  caps.pixels = pc::PixelMode::kitty;
+  host::TerminalCaps caps;
+  caps.pixels = host::PixelMode::kitty;
   caps.kitty_frame_edits = true;
   caps.cell_width = 8;
   caps.cell_height = 16;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb = halves();
   std::string out;
   encoder.frame(fb, 80, 31, true, out);
@@ -431,12 +431,12 @@ TEST(Graphics, AKittyEditOfAFewPixelsSendsThemAsTheyAre) {
 }
 
 TEST(Graphics, AKittyPictureRenewedIsSentWholeAsANewImage) {
-  pc::TerminalCaps caps;
-  caps.pixels = pc::PixelMode::kitty;
+  host::TerminalCaps caps;
+  caps.pixels = host::PixelMode::kitty;
   caps.kitty_frame_edits = true;
   caps.cell_width = 8;
   caps.cell_height = 16;
-  pc::GraphicsEncoder encoder(caps);
+  host::GraphicsEncoder encoder(caps);
   std::vector<std::uint8_t> fb = halves();
   std::string out;
   encoder.frame(fb, 80, 31, true, out);

@@ -155,9 +155,9 @@ class PtyTerminal {
   std::thread pump_;
 };
 
-pc::TerminalConfig config_for(int fd, bool keep_last_screen = false,
-                              const char* term = "xterm-256color") {
-  pc::TerminalConfig config;
+host::TerminalConfig config_for(int fd, bool keep_last_screen = false,
+                                const char* term = "xterm-256color") {
+  host::TerminalConfig config;
   config.input_fd = fd;
   config.output_fd = fd;
   config.env = [term](const char* name) -> const char* {
@@ -176,7 +176,7 @@ void put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
 }
 
 // Lets the host run for `d` as a waiting program would.
-void pass(pc::TerminalHost& host, std::chrono::nanoseconds d) {
+void pass(host::TerminalHost& host, std::chrono::nanoseconds d) {
   host.wait_until(host.now() + d);
 }
 
@@ -195,7 +195,7 @@ TEST(TerminalHost, TakesTheTerminalAndGivesItBack) {
   termios before{};
   ::tcgetattr(term.slave(), &before);
   {
-    pc::TerminalHost host(config_for(term.slave()));
+    host::TerminalHost host(config_for(term.slave()));
     ASSERT_TRUE(host.ok());
     pc::machine().boot(host);
     termios during{};
@@ -217,11 +217,11 @@ TEST(TerminalHost, TakesTheTerminalAndGivesItBack) {
 
 TEST(TerminalHost, LearnsWhatTheTerminalHasFromItsEnvironmentAndAnswers) {
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   // libvterm knows no mode 2026 and lists no sixel in its device attributes.
-  EXPECT_EQ(host.caps().colors, pc::ColorMode::direct);
+  EXPECT_EQ(host.caps().colors, host::ColorMode::direct);
   EXPECT_FALSE(host.caps().synchronized_update);
-  EXPECT_EQ(host.caps().pixels, pc::PixelMode::none);
+  EXPECT_EQ(host.caps().pixels, host::PixelMode::none);
 }
 
 TEST(TerminalHost, StartsTheDosCursorWhereTheTerminalsWas) {
@@ -230,7 +230,7 @@ TEST(TerminalHost, StartsTheDosCursorWhereTheTerminalsWas) {
     vt.feed("\x1B[8;13H");
     return 0;
   });
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   EXPECT_EQ(pc::machine().video.cursor(0), (pc::CursorPos{12, 7}));
   host.finish(0);
@@ -238,7 +238,7 @@ TEST(TerminalHost, StartsTheDosCursorWhereTheTerminalsWas) {
 
 TEST(TerminalHost, ShowsTheVisiblePageAndTheCursor) {
   PtyTerminal term(30, 90);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   put(0, 0, 'Z', 0x1E);
   put(24, 79, 0xDB, 0x4A);
@@ -277,7 +277,7 @@ TEST(TerminalHost, ShowsTheVisiblePageAndTheCursor) {
 
 TEST(TerminalHost, ShowsTheGraphicsScreenAndTheTextAgainAfterIt) {
   PtyTerminal term(30, 100);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   pc::Video& v = pc::machine().video;
   v.set_mode(pc::mode_graphics640x480);
@@ -305,7 +305,7 @@ TEST(TerminalHost, ShowsTheGraphicsScreenAndTheTextAgainAfterIt) {
 
 TEST(TerminalHost, BlinksWhatHasTheBlinkBit) {
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   put(3, 3, 'B', 0x8F);
   bool seen_on = false, seen_off = false;
@@ -322,7 +322,7 @@ TEST(TerminalHost, BlinksWhatHasTheBlinkBit) {
 
 TEST(TerminalHost, TurnsKeysIntoKeyWords) {
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   term.type("\x1B[Ax\x1BOP");
   std::vector<std::uint16_t> got;
@@ -339,9 +339,9 @@ TEST(TerminalHost, RepliesThatComeAfterTheProbeAreNoKeys) {
   // The probe gives up at once, so that every answer comes late: the cursor report (which
   // reads as F3), device attributes and the mode report; then a kitty graphics reply.
   PtyTerminal term(25, 80);
-  pc::TerminalConfig config = config_for(term.slave());
+  host::TerminalConfig config = config_for(term.slave());
   config.probe_timeout = 0ms;
-  pc::TerminalHost host(config);
+  host::TerminalHost host(config);
   pc::machine().boot(host);
   pass(host, 200ms);
   term.type("\x1B_Gi=31;OK\x1B");
@@ -359,7 +359,7 @@ TEST(TerminalHost, AFloodOfInputFillsTheBiosBufferAndEscStillActs) {
   // the keyboard holds what the BIOS's buffer holds, the string's bytes are none of it, and
   // the Esc is there once the terminal has sent it.
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   std::atomic<bool> sent{false};
   std::thread typist([&] {
@@ -388,7 +388,7 @@ TEST(TerminalHost, AFloodOfInputFillsTheBiosBufferAndEscStillActs) {
 
 TEST(TerminalHost, InAShorterTerminalShowsTheRowsThatMatterAndAllOnceItIsLargeEnough) {
   PtyTerminal term(24, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   pc::machine().video.set_cursor_shape({0x20, 0x07});  // no cursor: the rows written count
   put(0, 0, 'Q', 0x07);
@@ -441,7 +441,7 @@ TEST(TerminalHost, InAShorterTerminalShowsTheRowsThatMatterAndAllOnceItIsLargeEn
 
 TEST(TerminalHost, ShowsTheFiftyRowScreenInTwentyFourRowsByItsCursor) {
   PtyTerminal term(24, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   pc::Video& v = pc::machine().video;
   v.set_mode(pc::mode_text80x50);
@@ -464,7 +464,7 @@ TEST(TerminalHost, ShowsTheFiftyRowScreenInTwentyFourRowsByItsCursor) {
 
 TEST(TerminalHost, InANarrowTerminalShowsTheColumnsByTheCursor) {
   PtyTerminal term(25, 60);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   put(2, 70, 'C', 0x0E);
   put(2, 0, 'L', 0x0E);
@@ -492,7 +492,7 @@ TEST(TerminalHost, InANarrowTerminalShowsTheColumnsByTheCursor) {
 TEST(TerminalHost, PaintsTheWindowOutsideTheScreenBlackAndTheShellGetsItsOwnBack) {
   PtyTerminal term(30, 100);
   {
-    pc::TerminalHost host(config_for(term.slave()));
+    host::TerminalHost host(config_for(term.slave()));
     pc::machine().boot(host);
     put(0, 0, 'Z', 0x1E);
     pass(host, 30ms);
@@ -519,12 +519,12 @@ TEST(TerminalHost, BoundsTheSizesATerminalReports) {
   // A pseudo-terminal that says it is 65535 × 65535 cells of 65535 pixels: the host shows
   // the screen as in a large window and does not try to paint what no screen holds.
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave()));
+  host::TerminalHost host(config_for(term.slave()));
   pc::machine().boot(host);
   put(0, 0, 'W', 0x07);
   term.set_size_only(65535, 65535, 65535, 65535);
   term.with([](Vterm& vt) {  // as large as the host takes a terminal to be
-    vt.resize(pc::most_terminal_rows, pc::most_terminal_columns);
+    vt.resize(host::most_terminal_rows, host::most_terminal_columns);
     return 0;
   });
   std::raise(SIGWINCH);
@@ -548,7 +548,7 @@ TEST(TerminalHost, BoundsTheSizesATerminalReports) {
 TEST(TerminalHost, PrintsTheLastScreenOntoTheNormalScreenWhenAsked) {
   for (const bool keep : {true, false}) {
     PtyTerminal term(25, 80);
-    pc::TerminalHost host(config_for(term.slave(), keep));
+    host::TerminalHost host(config_for(term.slave(), keep));
     pc::machine().boot(host);
     for (int c = 0; c < 80; ++c) put(2, c, static_cast<std::uint8_t>('A' + c % 26), 0x1B);
     pass(host, 30ms);
@@ -570,9 +570,9 @@ TEST(TerminalHost, PrintsTheLastScreenOntoTheNormalScreenWhenAsked) {
 
 TEST(TerminalHost, LinuxConsoleGetsAClearScreenForTheAlternateItLacks) {
   PtyTerminal term(25, 80);
-  pc::TerminalHost host(config_for(term.slave(), false, "linux"));
+  host::TerminalHost host(config_for(term.slave(), false, "linux"));
   pc::machine().boot(host);
-  EXPECT_EQ(host.caps().colors, pc::ColorMode::ansi16_bold);
+  EXPECT_EQ(host.caps().colors, host::ColorMode::ansi16_bold);
   put(0, 0, 'L', 0x0C);
   pass(host, 30ms);
   term.settle();
@@ -601,13 +601,13 @@ TEST(TerminalHost, EndsTheProgramOnASignalAndGivesTheTerminalBack) {
     ::tcgetattr(term.slave(), &before);
     int status = -1;
     {
-      pc::TerminalHost host(config_for(term.slave(), true));
+      host::TerminalHost host(config_for(term.slave(), true));
       running = false;
       std::thread signaller([sig] {
         running.wait(false);
         std::raise(sig);
       });
-      status = pc::run(poll_forever, host, "test");
+      status = dos::run(poll_forever, host, "test");
       signaller.join();
     }
     EXPECT_EQ(status, 128 + sig);
@@ -634,9 +634,9 @@ TEST(TerminalHost, GivesTheTerminalBackOnASignalWhenTheTerminalDoesNotRead) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      pc::TerminalConfig config = config_for(slave);
+      host::TerminalConfig config = config_for(slave);
       config.probe_timeout = 50ms;
-      pc::TerminalHost host(config);
+      host::TerminalHost host(config);
       // Fill the terminal's buffer through a file of its own, leaving the host's blocking.
       const int fill = ::open(::ptsname(master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
       const std::string block(4096, 'x');
@@ -647,7 +647,7 @@ TEST(TerminalHost, GivesTheTerminalBackOnASignalWhenTheTerminalDoesNotRead) {
         [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
         poll_forever();
       };
-      ::_exit(pc::run(running_program, host, "test"));
+      ::_exit(dos::run(running_program, host, "test"));
     }
     char r = 0;
     ASSERT_EQ(::read(ready[0], &r, 1), 1);  // the program runs
@@ -698,7 +698,7 @@ TEST(TerminalHost, OnASlowLinkSkipsToTheNewestScreenInsteadOfQueueing) {
   // and waits for Esc.
   using clock = std::chrono::steady_clock;
   PtyTerminal term(25, 80, 20000);
-  pc::TerminalHost host(config_for(term.slave(), true));
+  host::TerminalHost host(config_for(term.slave(), true));
   pc::machine().boot(host);
   const auto start = clock::now();
   for (int step = 0; step < 2400; ++step) {  // 2.4 s of 1 ms steps
@@ -750,9 +750,9 @@ TEST(TerminalHost, ReadsRedirectedInputAsTheKeyboard) {
   PtyTerminal term(25, 80);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  pc::TerminalConfig config = config_for(term.slave());
+  host::TerminalConfig config = config_for(term.slave());
   config.redirected_fd = fds[0];
-  pc::TerminalHost host(config);
+  host::TerminalHost host(config);
   pc::machine().boot(host);
   [[maybe_unused]] const ssize_t w = ::write(fds[1], "ok\n", 3);
   ::close(fds[1]);

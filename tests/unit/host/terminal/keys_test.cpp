@@ -35,10 +35,10 @@ std::string name(const std::string& bytes) {
 
 // Decodes `bytes` arriving at once, then lets the Esc timeout pass.
 std::vector<std::uint16_t> decode(const char* term, const std::string& bytes) {
-  pc::KeyDecoder decoder(term);
+  host::KeyDecoder decoder(term);
   std::vector<std::uint16_t> out;
   decoder.feed(bytes, 0ns, out);
-  decoder.expire(pc::KeyDecoder::esc_timeout, out);
+  decoder.expire(host::KeyDecoder::esc_timeout, out);
   return out;
 }
 
@@ -46,7 +46,7 @@ std::vector<std::uint16_t> decode(const char* term, const std::string& bytes) {
 // a second of nothing.
 std::vector<std::uint16_t> over_time(const std::vector<std::string>& chunks,
                                      std::chrono::nanoseconds apart) {
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   auto t = 0ns;
   for (const std::string& c : chunks) {
@@ -240,22 +240,22 @@ TEST(KeyDecoder, EveryKeyAlsoWhenTheTerminalTypeIsUnknown) {
 }
 
 TEST(KeyDecoder, EscAloneIsEscOnceItsTimeoutHasPassed) {
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.feed("\x1B", 0ns, out);
   EXPECT_TRUE(out.empty()) << "a sequence may still follow";
   ASSERT_TRUE(decoder.deadline().has_value());
-  EXPECT_EQ(*decoder.deadline(), pc::KeyDecoder::esc_timeout);
-  decoder.expire(pc::KeyDecoder::esc_timeout - 1ms, out);
+  EXPECT_EQ(*decoder.deadline(), host::KeyDecoder::esc_timeout);
+  decoder.expire(host::KeyDecoder::esc_timeout - 1ms, out);
   EXPECT_TRUE(out.empty());
-  decoder.expire(pc::KeyDecoder::esc_timeout, out);
+  decoder.expire(host::KeyDecoder::esc_timeout, out);
   EXPECT_EQ(out, std::vector<std::uint16_t>{key::esc});
   EXPECT_FALSE(decoder.deadline().has_value());
 }
 
 TEST(KeyDecoder, EscFollowedAtOnceByASequenceIsThatKey) {
   for (const char* term : {"xterm", "vt220", "rxvt", "linux"}) {
-    pc::KeyDecoder decoder(term);
+    host::KeyDecoder decoder(term);
     std::vector<std::uint16_t> out;
     decoder.feed("\x1B", 0ns, out);
     decoder.feed("[B", 2ms, out);  // the rest of the sequence, before the timeout
@@ -271,7 +271,7 @@ TEST(KeyDecoder, EscPressedTwiceIsTwoEscs) {
 }
 
 TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.feed("\x1B[1;", 0ns, out);
   decoder.feed("5", 1ms, out);
@@ -377,7 +377,7 @@ TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
     EXPECT_EQ(decode("xterm", "a" + r + "b"), want) << name(r);
     // Split in two at every point, the second piece a millisecond later.
     for (std::size_t cut = 1; cut < r.size(); ++cut) {
-      pc::KeyDecoder decoder("xterm");
+      host::KeyDecoder decoder("xterm");
       std::vector<std::uint16_t> out;
       decoder.feed("a" + r.substr(0, cut), 0ns, out);
       decoder.expire(1ms, out);
@@ -386,7 +386,7 @@ TEST(KeyDecoder, RepliesArrivingLateAreNoKeys) {
       EXPECT_EQ(out, want) << name(r) << " cut at " << cut;
     }
     // A byte a read, 5 ms apart: longer than the Esc timeout in all.
-    pc::KeyDecoder decoder("xterm");
+    host::KeyDecoder decoder("xterm");
     std::vector<std::uint16_t> out;
     auto t = 0ns;
     for (const char c : "a" + r + "b") {
@@ -418,7 +418,7 @@ TEST(KeyDecoder, ARepliesRestComingAfterItsTimeoutIsNoKeysEither) {
 TEST(KeyDecoder, ACursorReportIsAReplyOnlyWhileTheHostAwaitsOne) {
   // CSI 1;5R is also Ctrl+F3: it is that key unless the host has asked where the cursor is.
   EXPECT_EQ(decode("xterm", "\x1B[1;5R"), std::vector<std::uint16_t>{0x6000});
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.expect_cursor_report(10s);
   decoder.feed("\x1B[1;9R", 2s, out);
@@ -446,7 +446,7 @@ TEST(KeyDecoder, ACursorReportNoKeyCouldSendIsAReplyWhenever) {
 }
 
 TEST(KeyDecoder, StatusRepliesAreCounted) {
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.feed("\x1B[0nq\x1B[0", 0ns, out);
   decoder.feed("n", 1ms, out);
@@ -465,10 +465,10 @@ TEST(KeyDecoder, AStringIntroducerTypedWithAltIsThatKey) {
       (std::vector<std::uint16_t>{0x1900, key::from_ascii('a'), key::from_ascii('b'), key::enter}));
   EXPECT_EQ(decode("xterm", "\x1BPq\x1B[A"),
             (std::vector<std::uint16_t>{0x1900, key::from_ascii('q'), key::up}));
-  pc::KeyDecoder decoder("xterm");
+  host::KeyDecoder decoder("xterm");
   std::vector<std::uint16_t> out;
   decoder.feed("\x1BPz", 0ns, out);
-  decoder.expire(pc::KeyDecoder::sequence_timeout, out);
+  decoder.expire(host::KeyDecoder::sequence_timeout, out);
   EXPECT_EQ(out, (std::vector<std::uint16_t>{0x1900, key::from_ascii('z')}));
 }
 

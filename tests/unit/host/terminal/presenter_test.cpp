@@ -14,12 +14,12 @@
 
 namespace {
 
-using pc::ColorMode;
+using host::ColorMode;
 
-constexpr int columns = pc::text_columns;
+constexpr int columns = host::text_columns;
 
 struct Cells {
-  std::array<std::uint8_t, columns * pc::max_text_rows * 2> bytes{};
+  std::array<std::uint8_t, columns * host::max_text_rows * 2> bytes{};
   Cells() {
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
       bytes[i] = ' ';
@@ -33,27 +33,27 @@ struct Cells {
   const std::uint8_t* data() const { return bytes.data(); }
 };
 
-pc::TerminalCaps caps_for(ColorMode mode, bool synchronized = false) {
-  pc::TerminalCaps caps;
+host::TerminalCaps caps_for(host::ColorMode mode, bool synchronized = false) {
+  host::TerminalCaps caps;
   caps.colors = mode;
   caps.synchronized_update = synchronized;
   return caps;
 }
 
 // Whether the terminal's colour `got` is PC colour `pc_color` as `mode` writes it.
-bool same_color(const VTermColor& got, int pc_color, ColorMode mode, bool bold) {
+bool same_color(const VTermColor& got, int pc_color, host::ColorMode mode, bool bold) {
   const std::uint32_t rgb = pc::vga_palette[static_cast<std::size_t>(pc_color)];
   switch (mode) {
-    case ColorMode::direct:
+    case host::ColorMode::direct:
       return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == (rgb >> 16 & 0xFF) &&
              got.rgb.green == (rgb >> 8 & 0xFF) && got.rgb.blue == (rgb & 0xFF);
-    case ColorMode::indexed256:
-      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == pc::nearest_256(rgb);
-    case ColorMode::ansi16:
+    case host::ColorMode::indexed256:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == host::nearest_256(rgb);
+    case host::ColorMode::ansi16:
       return VTERM_COLOR_IS_INDEXED(&got) &&
-             got.indexed.idx == pc::ansi_color(pc_color & 7) + (pc_color >= 8 ? 8 : 0);
-    case ColorMode::ansi16_bold:
-      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == pc::ansi_color(pc_color & 7) &&
+             got.indexed.idx == host::ansi_color(pc_color & 7) + (pc_color >= 8 ? 8 : 0);
+    case host::ColorMode::ansi16_bold:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == host::ansi_color(pc_color & 7) &&
              bold == (pc_color >= 8);
   }
   return false;
@@ -63,7 +63,7 @@ bool same_color(const VTermColor& got, int pc_color, ColorMode mode, bool bold) 
 // (space, NUL, FFh) looks the same whatever its foreground and whichever blank it is, except
 // under the cursor (`cursor_cell`, -1 when hidden), which takes its cell's foreground.
 testing::AssertionResult shows(const Vterm& vt, const Cells& cells, int rows, bool blink_visible,
-                               ColorMode mode, int cursor_cell = -1) {
+                               host::ColorMode mode, int cursor_cell = -1) {
   for (int i = 0; i < rows * columns; ++i) {
     std::uint8_t ch = cells.bytes[static_cast<std::size_t>(2 * i)];
     const std::uint8_t attr = cells.bytes[static_cast<std::size_t>(2 * i + 1)];
@@ -96,16 +96,16 @@ bool only_safe_controls(const std::string& out) {
   return true;
 }
 
-class PresenterInColors : public testing::TestWithParam<std::tuple<ColorMode, int>> {
+class PresenterInColors : public testing::TestWithParam<std::tuple<host::ColorMode, int>> {
  protected:
-  ColorMode mode() const { return std::get<0>(GetParam()); }
+  host::ColorMode mode() const { return std::get<0>(GetParam()); }
   int terminal_columns() const { return std::get<1>(GetParam()); }
 };
 
 TEST_P(PresenterInColors, ShowsAll256CharactersInAll256Attributes) {
   Vterm vt(25, terminal_columns());
-  pc::Presenter presenter(caps_for(mode()), terminal_columns());
-  const pc::TerminalCursor hidden;
+  host::Presenter presenter(caps_for(mode()), terminal_columns());
+  const host::TerminalCursor hidden;
   const int cells_per_screen = 25 * columns;
   for (int first = 0; first < 65536; first += cells_per_screen) {
     Cells cells;
@@ -126,12 +126,12 @@ TEST_P(PresenterInColors, ShowsAll256CharactersInAll256Attributes) {
 
 TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
   Vterm vt(50, terminal_columns());
-  pc::Presenter presenter(caps_for(mode(), true), terminal_columns());
+  host::Presenter presenter(caps_for(mode(), true), terminal_columns());
   std::mt19937 random(20240601);
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   Cells cells;
   int rows = 25;
-  pc::TerminalCursor cursor;
+  host::TerminalCursor cursor;
   for (int frame = 0; frame < 400; ++frame) {
     if (frame % 100 == 99) rows = rows == 25 ? 50 : 25;
     const int changes = pick(4) == 0 ? pick(2000) : pick(12);
@@ -167,17 +167,17 @@ TEST_P(PresenterInColors, FollowsManyRandomChangesAsDiffs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PresenterInColors,
-                         testing::Combine(testing::Values(ColorMode::direct, ColorMode::indexed256,
-                                                          ColorMode::ansi16,
-                                                          ColorMode::ansi16_bold),
-                                          testing::Values(80, 132)));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PresenterInColors,
+    testing::Combine(testing::Values(host::ColorMode::direct, host::ColorMode::indexed256,
+                                     host::ColorMode::ansi16, host::ColorMode::ansi16_bold),
+                     testing::Values(80, 132)));
 
 TEST(Presenter, WritesNothingWhenNothingChanged) {
-  pc::Presenter presenter(caps_for(ColorMode::direct, true), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::direct, true), 80);
   Cells cells;
   cells.set(5, 'x', 0x1E);
-  const pc::TerminalCursor cursor{true, false, 3, 4};
+  const host::TerminalCursor cursor{true, false, 3, 4};
   std::string out;
   presenter.frame(cells.data(), 25, true, cursor, out);
   ASSERT_FALSE(out.empty());
@@ -187,14 +187,14 @@ TEST(Presenter, WritesNothingWhenNothingChanged) {
 }
 
 TEST(Presenter, SendsNoBlankThatLooksAsTheTerminalShowsItButUnderTheCursor) {
-  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::direct), 80);
   Cells cells;
   cells.set(0, ' ', 0x17);
   cells.set(1, 0x00, 0x17);
   cells.set(2, 0xFF, 0x97);  // blinking, and shown
   cells.set(3, 'A', 0x97);
   cells.set(4, 0xFF, 0x17);
-  const pc::TerminalCursor at_4{true, false, 0, 4};
+  const host::TerminalCursor at_4{true, false, 0, 4};
   std::string out;
   presenter.frame(cells.data(), 25, false, at_4, out);
   // Other blanks, other foregrounds, the same background; a blank for the hidden A.
@@ -216,9 +216,9 @@ TEST(Presenter, SendsNoBlankThatLooksAsTheTerminalShowsItButUnderTheCursor) {
 }
 
 TEST(Presenter, PaintsAOneCellChangeAsPositionColourAndGlyph) {
-  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::direct), 80);
   Cells cells;
-  const pc::TerminalCursor hidden;
+  const host::TerminalCursor hidden;
   std::string out;
   presenter.frame(cells.data(), 25, true, hidden, out);
   cells.set(10 * columns + 40, 0xDB, 0x1E);  // █ yellow on blue
@@ -228,11 +228,11 @@ TEST(Presenter, PaintsAOneCellChangeAsPositionColourAndGlyph) {
 }
 
 TEST(Presenter, NamesAColourOnlyWhereItChanges) {
-  pc::Presenter presenter(caps_for(ColorMode::ansi16), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::ansi16), 80);
   Cells cells;
   for (int i = 0; i < 25 * columns; ++i) cells.set(i, 'a', i < 1000 ? 0x1F : 0x4E);
   std::string out;
-  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(cells.data(), 25, true, host::TerminalCursor{}, out);
   // The clear's reset, then the two colours.
   std::size_t sgr = 0;
   for (std::size_t at = out.find("\x1B["); at != std::string::npos;
@@ -246,31 +246,33 @@ TEST(Presenter, NamesAColourOnlyWhereItChanges) {
 }
 
 TEST(Presenter, ClearsOnlyForAFullRepaint) {
-  pc::Presenter presenter(caps_for(ColorMode::direct), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::direct), 80);
   Cells cells;
   std::string out;
-  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(cells.data(), 25, true, host::TerminalCursor{}, out);
   EXPECT_NE(out.find("\x1B[2J"), std::string::npos);
   for (int i = 0; i < 25 * columns; i += 7) cells.set(i, '#', 0x2A);
   out.clear();
-  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(cells.data(), 25, true, host::TerminalCursor{}, out);
   for (const char* erase : {"\x1B[2J", "\x1B[K", "\x1B[0K", "\x1B[J", "\x1B[X"})
     EXPECT_EQ(out.find(erase), std::string::npos) << "diff frame erases with " << erase + 1;
   presenter.invalidate();
   out.clear();
-  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{}, out);
+  presenter.frame(cells.data(), 25, true, host::TerminalCursor{}, out);
   EXPECT_NE(out.find("\x1B[2J"), std::string::npos);
 }
 
 TEST(Presenter, WrapsALargeFrameInASynchronizedUpdateWhereOffered) {
   Cells cells;
   std::string with, without, small;
-  pc::Presenter(caps_for(ColorMode::direct, true), 80).frame(cells.data(), 25, true, {}, with);
-  pc::Presenter(caps_for(ColorMode::direct, false), 80).frame(cells.data(), 25, true, {}, without);
+  host::Presenter(caps_for(host::ColorMode::direct, true), 80)
+      .frame(cells.data(), 25, true, {}, with);
+  host::Presenter(caps_for(host::ColorMode::direct, false), 80)
+      .frame(cells.data(), 25, true, {}, without);
   EXPECT_TRUE(with.starts_with("\x1B[?2026h"));
   EXPECT_TRUE(with.ends_with("\x1B[?2026l"));
   EXPECT_EQ(without.find("2026"), std::string::npos);
-  pc::Presenter presenter(caps_for(ColorMode::direct, true), 80);
+  host::Presenter presenter(caps_for(host::ColorMode::direct, true), 80);
   presenter.frame(cells.data(), 25, true, {}, small);
   cells.set(0, 'x', 0x07);
   small.clear();
@@ -279,12 +281,12 @@ TEST(Presenter, WrapsALargeFrameInASynchronizedUpdateWhereOffered) {
 }
 
 TEST(Presenter, LeavesTheCursorShapeAloneWhereTheTerminalHasNone) {
-  pc::TerminalCaps caps = caps_for(ColorMode::ansi16_bold);
+  host::TerminalCaps caps = caps_for(host::ColorMode::ansi16_bold);
   caps.cursor_shape = false;
-  pc::Presenter presenter(caps, 80);
+  host::Presenter presenter(caps, 80);
   Cells cells;
   std::string out;
-  presenter.frame(cells.data(), 25, true, pc::TerminalCursor{true, true, 0, 0}, out);
+  presenter.frame(cells.data(), 25, true, host::TerminalCursor{true, true, 0, 0}, out);
   EXPECT_EQ(out.find(" q"), std::string::npos);
   EXPECT_NE(out.find("\x1B[?25h"), std::string::npos);
 }
@@ -293,9 +295,9 @@ TEST(PrintScreen, PutsTheRowsOntoTheNormalScreenInTheirColours) {
   Cells cells;
   for (int i = 0; i < 3 * columns; ++i)
     cells.set(i, static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i * 7 % 128));
-  for (const ColorMode mode : {ColorMode::direct, ColorMode::ansi16_bold}) {
+  for (const host::ColorMode mode : {host::ColorMode::direct, host::ColorMode::ansi16_bold}) {
     Vterm vt(25, 80);
-    vt.feed(pc::print_screen(cells.data(), 2, mode));
+    vt.feed(host::print_screen(cells.data(), 2, mode));
     EXPECT_TRUE(shows(vt, cells, 3, true, mode));
     EXPECT_EQ(vt.cursor().row, 3);
     EXPECT_EQ(vt.cursor().col, 0);

@@ -9,7 +9,7 @@
 namespace {
 
 namespace key = pc::key;
-namespace mod = pc::web_mod;
+namespace mod = host::web_mod;
 
 struct Press {
   const char* code;
@@ -92,7 +92,7 @@ const Press presses[] = {
 TEST(WebKeys, MapsPageKeyEventsToBiosWords) {
   for (const Press& p : presses) {
     SCOPED_TRACE(std::string(p.code) + " / " + p.key + " / " + std::to_string(p.modifiers));
-    EXPECT_EQ(pc::web_key_word(p.code, p.key, p.modifiers), p.word);
+    EXPECT_EQ(host::web_key_word(p.code, p.key, p.modifiers), p.word);
   }
 }
 

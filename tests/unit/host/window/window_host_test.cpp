@@ -38,16 +38,16 @@ class OffscreenWindow : public ::testing::Test {
   }
 
   void open() {
-    pc::WindowConfig config;
+    host::WindowConfig config;
     config.title = "test";
     config.scale = 1;
-    host_ = std::make_unique<pc::WindowHost>(config);
+    host_ = std::make_unique<host::WindowHost>(config);
     if (!host_->ok()) GTEST_SKIP() << "no offscreen window: " << host_->error();
     pc::machine().boot(*host_);
   }
 
-  pc::WindowHost& host() { return *host_; }
-  std::unique_ptr<pc::WindowHost> host_;
+  host::WindowHost& host() { return *host_; }
+  std::unique_ptr<host::WindowHost> host_;
 };
 
 TEST_F(OffscreenWindow, AStillScreenIsDrawnOnce) {
@@ -196,7 +196,7 @@ TEST(WindowWithoutADisplay, SaysWhichDisplayCannotBeReached) {
     testing::internal::CaptureStderr();
     std::string error;
     {
-      pc::WindowHost host(pc::WindowConfig{});
+      host::WindowHost host(host::WindowConfig{});
       EXPECT_FALSE(host.ok());
       error = host.error();
     }

@@ -166,7 +166,7 @@ TEST(WindowKeys, PressesGiveTheBiosKeyWords) {
     char name[96];
     std::snprintf(name, sizeof name, "%s (scancode %d) with modifiers %04X", SDL_GetKeyName(p.sym),
                   static_cast<int>(p.scancode), p.mod);
-    EXPECT_EQ(pc::window_key_word(p.sym, p.scancode, p.mod), p.word) << name;
+    EXPECT_EQ(host::window_key_word(p.sym, p.scancode, p.mod), p.word) << name;
   }
 }
 
@@ -174,11 +174,11 @@ TEST(WindowKeys, PressesGiveTheBiosKeyWords) {
 // their place; a key of that layout that types a letter beyond ASCII is left to its text.
 TEST(WindowKeys, CharacterKeysGoByTheirPlaceOnAUsKeyboard) {
   // A German keyboard: Z where the US keyboard has Y.
-  EXPECT_EQ(pc::window_key_word(SDLK_z, SDL_SCANCODE_Y, none), 0x1579);
+  EXPECT_EQ(host::window_key_word(SDLK_z, SDL_SCANCODE_Y, none), 0x1579);
   // Its Ä key, where the US keyboard has the apostrophe: the typed text brings it.
-  EXPECT_EQ(pc::window_key_word(0xE4, SDL_SCANCODE_APOSTROPHE, none), 0);
+  EXPECT_EQ(host::window_key_word(0xE4, SDL_SCANCODE_APOSTROPHE, none), 0);
   // With Ctrl or Alt it is still the key at that place.
-  EXPECT_EQ(pc::window_key_word(0xE4, SDL_SCANCODE_APOSTROPHE, alt), 0x2800);
+  EXPECT_EQ(host::window_key_word(0xE4, SDL_SCANCODE_APOSTROPHE, alt), 0x2800);
 }
 
 TEST(WindowKeys, TextBeyondAsciiComesAsItsCodePageByte) {
@@ -199,7 +199,7 @@ TEST(WindowKeys, TextBeyondAsciiComesAsItsCodePageByte) {
   };
   for (const Typed& t : typed) {
     std::vector<std::uint16_t> out;
-    pc::window_text_words(t.utf8, out);
+    host::window_text_words(t.utf8, out);
     EXPECT_EQ(out, t.words) << t.utf8;
   }
 }

@@ -22,7 +22,7 @@ TEST(WindowPicture, A400LineFrameShowsAt540LinesEachLineOnceOrTwiceInOrder) {
   for (int y = 0; y < 400; ++y)
     for (int shift : {0, 4, 8}) frame.pixels.push_back(static_cast<std::uint8_t>(y >> shift & 15));
   std::vector<std::uint32_t> out(3 * 540);
-  pc::stretch_frame(frame, {3, 540}, out, 3);
+  host::stretch_frame(frame, {3, 540}, out, 3);
   std::vector<int> shown(400);
   int previous = 0;
   for (int y = 0; y < 540; ++y) {
@@ -39,7 +39,7 @@ TEST(WindowPicture, A400LineFrameShowsAt540LinesEachLineOnceOrTwiceInOrder) {
 TEST(WindowPicture, PlacedAtTheLargestWholeScaleThatFitsElseShrunk) {
   struct Case {
     pc::vga::Size picture, window;
-    pc::Placement at;
+    host::Placement at;
   };
   const Case cases[] = {
       {{720, 540}, {720, 540}, {0, 0, 720, 540}},        // 1x exactly
@@ -51,7 +51,7 @@ TEST(WindowPicture, PlacedAtTheLargestWholeScaleThatFitsElseShrunk) {
       {{720, 540}, {720, 270}, {180, 0, 360, 270}},      // lower: shrunk to the height
   };
   for (const Case& c : cases) {
-    const pc::Placement at = pc::place_picture(c.picture, c.window);
+    const host::Placement at = host::place_picture(c.picture, c.window);
     EXPECT_EQ(at, c.at) << c.window.width << " x " << c.window.height;
   }
 }

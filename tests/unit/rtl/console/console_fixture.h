@@ -12,7 +12,7 @@
 
 class Console : public ::testing::Test {
  protected:
-  Console() { pc::power_on(host); }
+  Console() { dos::start(host); }
 
   // The cell at 1-based screen column x, row y: character and attribute.
   static std::uint8_t ch(int x, int y) { return cell(x, y)[0]; }
@@ -38,7 +38,7 @@ class Console : public ::testing::Test {
     return {c.column + 1, c.row + 1};
   }
 
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
 
  private:
   static std::uint8_t* cell(int x, int y) {

@@ -14,7 +14,7 @@
 using Points = std::set<std::pair<int, int>>;
 
 inline int at(int x, int y) {
-  return pc::getpixel(x, y);
+  return rtl::getpixel(x, y);
 }
 
 // The pixels of the screen that have colour `color`.
@@ -36,12 +36,12 @@ inline int lit() {
 class Graphics : public ::testing::Test {
  protected:
   Graphics() {
-    pc::power_on(host);
-    pc::registerbgidriver(pc::egavga_driver);
-    pc::registerbgifont(pc::sansserif_font);
-    int driver = pc::vga, mode = pc::vgahi;
-    pc::initgraph(&driver, &mode, "EGAVGA_driver");
+    dos::start(host);
+    rtl::registerbgidriver(rtl::egavga_driver);
+    rtl::registerbgifont(rtl::sansserif_font);
+    int driver = rtl::vga, mode = rtl::vgahi;
+    rtl::initgraph(&driver, &mode, "EGAVGA_driver");
   }
 
-  pc::HeadlessHost host;
+  host::HeadlessHost host;
 };
