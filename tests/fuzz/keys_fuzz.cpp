@@ -33,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += length;
     decoder.expire(now, out);
   }
-  // Twice: what followed a string introducer that was typed is read afresh at the first.
-  decoder.expire(now + std::chrono::hours(1), out);
-  decoder.expire(now + std::chrono::hours(2), out);
+  // What followed a string introducer that was typed is read afresh when it is given up, and
+  // may begin a sequence of its own, a shorter one each time: at most one round a byte.
+  for (std::size_t round = 1; round <= size + 1 && decoder.deadline(); ++round)
+    decoder.expire(now + std::chrono::hours(round), out);
   if (decoder.deadline()) {
     std::fprintf(stderr, "keys_fuzz: a sequence still waits after every timeout\n");
     std::abort();
