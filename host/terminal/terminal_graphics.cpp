@@ -20,19 +20,6 @@ namespace {
 constexpr int default_cell_width = 10;
 constexpr int default_cell_height = 20;
 
-ChafaCanvasMode canvas_mode(ColorMode colors) {
-  switch (colors) {
-    case ColorMode::direct:
-      return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColorMode::indexed256:
-      return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 that terminals restyle
-    case ColorMode::ansi16:
-    case ColorMode::ansi16_bold:
-      return CHAFA_CANVAS_MODE_INDEXED_16;
-  }
-  return CHAFA_CANVAS_MODE_INDEXED_16;
-}
-
 // libchafa draws only iTerm2 images and block symbols; sixels and kitty images are made here.
 ChafaPixelMode chafa_pixel_mode(PixelMode mode) {
   return mode == PixelMode::iterm2 ? CHAFA_PIXEL_MODE_ITERM2 : CHAFA_PIXEL_MODE_SYMBOLS;
@@ -152,7 +139,7 @@ void GraphicsEncoder::make_canvas(const Placement& p) {
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, p.columns, p.rows);
   chafa_canvas_config_set_cell_geometry(config, caps_.cell_width, caps_.cell_height);
-  chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps_.colors));
+  chafa_canvas_config_set_canvas_mode(config, chafa_canvas_mode(caps_.colors));
   chafa_canvas_config_set_pixel_mode(config, chafa_pixel_mode(caps_.pixels));
   chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);

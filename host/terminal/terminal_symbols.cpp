@@ -23,19 +23,6 @@ constexpr int cell_pixels = 8;
 // Dirty cells are converted packed into strips this many cells wide.
 constexpr int strip_columns = 32;
 
-ChafaCanvasMode canvas_mode(ColorMode colors) {
-  switch (colors) {
-    case ColorMode::direct:
-      return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColorMode::indexed256:
-      return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 that terminals restyle
-    case ColorMode::ansi16:
-    case ColorMode::ansi16_bold:
-      return CHAFA_CANVAS_MODE_INDEXED_16;
-  }
-  return CHAFA_CANVAS_MODE_INDEXED_16;
-}
-
 // The RGBA bytes of an opaque colour in memory order, as one word.
 std::uint32_t rgba_word(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
@@ -327,7 +314,7 @@ ChafaCanvas* SymbolPicture::canvas(int columns, int rows) {
   if (!slot) {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps_.colors));
+    chafa_canvas_config_set_canvas_mode(config, chafa_canvas_mode(caps_.colors));
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
@@ -377,6 +364,19 @@ void SymbolPicture::emit(std::string& out) {
       column = c + 1;
       shown_[i] = cell;
     }
+}
+
+ChafaCanvasMode chafa_canvas_mode(ColorMode colors) {
+  switch (colors) {
+    case ColorMode::direct:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColorMode::indexed256:
+      return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the 16 that terminals restyle
+    case ColorMode::ansi16:
+    case ColorMode::ansi16_bold:
+      return CHAFA_CANVAS_MODE_INDEXED_16;
+  }
+  return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
 }  // namespace host

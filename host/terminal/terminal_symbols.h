@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <chafa.h>
+
 #include "host/terminal/terminal_caps.h"
 
-struct ChafaCanvas;
-
 namespace host {
+
+// The libchafa canvas mode for the terminal's colours (also that of the iTerm2 images).
+ChafaCanvasMode chafa_canvas_mode(ColorMode colors);
 
 class SymbolPicture {
  public:

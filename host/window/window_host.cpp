@@ -23,6 +23,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// An event after which what the window shows must be drawn again: it was uncovered or resized,
+// or the renderer lost its textures.
+bool shown_lost(const SDL_Event& e) {
+  if (e.type == SDL_WINDOWEVENT)
+    return e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+  return e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
+}
+
 // With the keyboard redirected its input is looked at this often while the program waits.
 constexpr std::chrono::nanoseconds redirected_look = 10ms;
 
@@ -273,6 +282,10 @@ void WindowHost::read_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     if (x11_window_gone(e)) break;
+    if (shown_lost(e)) {
+      redraw_ = true;
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
         // The window closed (or the window manager asked to quit, or a signal came): the
@@ -280,15 +293,6 @@ void WindowHost::read_events() {
         closed_ = true;
         throw pc::ProgramExit{128 +
                               (ending_signal != 0 ? static_cast<int>(ending_signal) : SIGINT)};
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          redraw_ = true;
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        redraw_ = true;
-        break;
       case SDL_KEYDOWN:
         handle_key(e.key);
         break;
@@ -435,6 +439,10 @@ void WindowHost::hold_last_screen() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
       if (x11_window_gone(e)) return;
+      if (shown_lost(e)) {
+        redraw_ = true;
+        continue;
+      }
       switch (e.type) {
         case SDL_QUIT:  // closed, or a signal came
         case SDL_MOUSEBUTTONDOWN:
@@ -450,15 +458,6 @@ void WindowHost::hold_last_screen() {
           }
           break;
         }
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            redraw_ = true;
-          break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-          redraw_ = true;
-          break;
         default:
           break;
       }
