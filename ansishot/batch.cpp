@@ -28,6 +28,7 @@
 
 #include "ansishot/output_names.h"
 #include "ansishot/png_writer.h"
+#include "dos/names.h"
 
 namespace ansishot {
 
@@ -330,7 +331,7 @@ class Progress {
   // Messages go above the bar.
   void report(const std::string& message) {
     if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "ansishot: %s\n", launch::shown(message).c_str());
+    std::fprintf(stderr, "ansishot: %s\n", dos::escaped_name(message).c_str());
     drawn_ = false;
     draw(true);
   }
@@ -643,7 +644,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   fs::create_directories(options.out_dir, ec);
   const int out_fd = ::open(options.out_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (out_fd < 0) {
-    std::fprintf(stderr, "ansishot: %s: %s\n", launch::shown(options.out_dir).c_str(),
+    std::fprintf(stderr, "ansishot: %s: %s\n", dos::escaped_name(options.out_dir).c_str(),
                  std::strerror(errno));
     return 1;
   }

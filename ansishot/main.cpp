@@ -19,6 +19,7 @@
 #include "ansishot/convert.h"
 #include "ansishot/output_names.h"
 #include "ansishot/sauce.h"
+#include "dos/names.h"
 #include "launch/command_line.h"
 
 namespace {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   const std::string& program = command_line.program();
   auto usage_error = [&](const std::string& message) { return command_line.mistake(message); };
   auto fail = [&](const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), ansishot::shown(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), dos::escaped_name(message).c_str());
     return 1;
   };
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
         continue;
       }
       const std::string text = json ? ansishot::sauce_json(file, scan) + "\n"
-                                    : ansishot::sauce_text(ansishot::shown(file), scan);
+                                    : ansishot::sauce_text(dos::escaped_name(file), scan);
       std::fputs(text.c_str(), stdout);
     }
     return std::fflush(stdout) == 0 ? status : 1;
@@ -224,8 +225,8 @@ int main(int argc, char** argv) {
     if (!ok) return fail(error);
     if (!beside)
       std::fprintf(stderr, "%s: %s cannot be written: %s is in the current folder\n",
-                   program.c_str(), ansishot::shown(folder.string()).c_str(),
-                   ansishot::shown(png_name).c_str());
+                   program.c_str(), dos::escaped_name(folder.string()).c_str(),
+                   dos::escaped_name(png_name).c_str());
     return 0;
   }
   const bool cells_to_stdout = cells_out == "-";

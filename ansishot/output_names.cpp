@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/names.h"
+
 namespace ansishot {
 
 namespace {
@@ -39,27 +41,13 @@ std::string stem(const std::string& name) {
 }
 
 std::optional<std::vector<std::string>> safe_components(const std::string& entry_name) {
-  if (entry_name.empty() || entry_name[0] == '/' || entry_name[0] == '\\') return std::nullopt;
-  if (entry_name.size() >= 2 && entry_name[1] == ':') return std::nullopt;  // C:\...
-  std::vector<std::string> parts;
-  std::string part;
-  auto end_part = [&]() -> bool {
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") {
-      if (part.size() > max_component) part.resize(max_component);
-      parts.push_back(part);
-    }
-    part.clear();
-    return true;
-  };
-  for (const char c : entry_name) {
-    if (c == '/' || c == '\\') {
-      if (!end_part()) return std::nullopt;
-    } else {
-      part += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
-    }
+  auto parts = dos::pack_path(entry_name);
+  if (!parts) return std::nullopt;
+  for (std::string& part : *parts) {
+    for (char& c : part)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    if (part.size() > max_component) part.resize(max_component);
   }
-  if (!end_part() || parts.empty()) return std::nullopt;
   return parts;
 }
 

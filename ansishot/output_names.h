@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "launch/command_line.h"
-
 namespace ansishot {
 
 // Whether a file name is art by its extension (.ans .asc .nfo .diz, any case).
@@ -19,9 +17,6 @@ std::string stem(const std::string& name);
 // The components of an entry name of a pack ('/' or '\' between them), each made a safe file
 // name (control bytes become '_'); nothing when the name climbs out ("..") or is absolute.
 std::optional<std::vector<std::string>> safe_components(const std::string& entry_name);
-
-// Names and messages are shown escaped (launch/command_line.h).
-using launch::shown;
 
 // Opens (making them as needed) the folders `dirs` under the folder open as `root_fd`,
 // following no symbolic link; the result is a descriptor to close, or -1 with errno set.

@@ -1,6 +1,7 @@
 #include "ansishot/sauce.h"
 
 #include "ansishot/output_names.h"
+#include "dos/names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,7 +78,7 @@ std::string json_string(const std::string& cp437) {
 // A file name or a message with JSON's escapes; bytes that are no printable UTF-8 are shown
 // as \xNN first, so the string is always valid.
 std::string json_raw(const std::string& raw) {
-  const std::string text = launch::shown(raw);
+  const std::string text = dos::escaped_name(raw);
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') {
@@ -235,7 +236,7 @@ std::string sauce_text(const std::string& name, const SauceScan& scan) {
     for (const std::string& c : s.comments) line("comment", utf8(c));
   }
   out += "  art: " + std::to_string(scan.art_bytes) + " bytes\n";
-  for (const std::string& p : scan.problems) out += "  damaged: " + launch::shown(p) + "\n";
+  for (const std::string& p : scan.problems) out += "  damaged: " + dos::escaped_name(p) + "\n";
   return out;
 }
 

@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "dos/files.h"
+#include "dos/names.h"
 
 namespace dos {
-
-// The parts of a name stored in a pack, as a path inside the pack: '/' and '\' separate them,
-// empty parts and "." are dropped. Nothing when the name would leave the pack or names
-// nothing (empty, absolute, a drive such as "C:", a ".." part). The parts keep their bytes:
-// DOS shows a control byte as its glyph, and the names never reach the host's file system.
-std::optional<std::vector<std::string>> pack_path(const std::string& stored_name);
-
-// A name as a message may show it: control bytes, DEL and the backslash as \xNN, so that a
-// name cannot drive the terminal the message goes to.
-std::string escaped_name(const std::string& name);
 
 // The pack's largest file: DOS gives a file's length as a signed 32-bit number.
 inline constexpr std::int64_t max_pack_file = 0x7FFFFFFF;

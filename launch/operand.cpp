@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/files.h"
+#include "dos/names.h"
 #include "dos/pack.h"
 
 namespace launch {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/names.h"
 #include "dos/pack.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"

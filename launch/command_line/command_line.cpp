@@ -1,5 +1,7 @@
 #include "launch/command_line.h"
 
+#include "dos/names.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -128,8 +130,8 @@ std::string CommandLine::help_text() const {
 }
 
 int CommandLine::mistake(const std::string& what) const {
-  std::fprintf(stderr, "%s: %s (try '%s --help')\n", program_.c_str(), shown(what).c_str(),
-               program_.c_str());
+  std::fprintf(stderr, "%s: %s (try '%s --help')\n", program_.c_str(),
+               dos::escaped_name(what).c_str(), program_.c_str());
   return 2;
 }
 
@@ -185,51 +187,6 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
     return 0;
   }
   return std::nullopt;
-}
-
-std::string shown(const std::string& text) {
-  std::string out;
-  auto escape = [&out](unsigned char c) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 0x0F];
-  };
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F)
-        escape(c);
-      else
-        out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A well-formed sequence of 2 to 4 bytes, no overlong form, no surrogate, no C1 control.
-    const std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
-                            : c >= 0xE0 && c <= 0xEF ? 3
-                            : c >= 0xF0 && c <= 0xF4 ? 4
-                                                     : 0;
-    bool ok = len != 0 && i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-    if (ok) {
-      std::uint32_t u = c & (0xFF >> (len + 1));
-      for (std::size_t k = 1; k < len; ++k) u = u << 6 | (p[i + k] & 0x3F);
-      const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = u >= least[len] && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF) &&
-           !(u >= 0x80 && u <= 0x9F);
-    }
-    if (!ok) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(text, i, len);
-    i += len;
-  }
-  return out;
 }
 
 }  // namespace launch

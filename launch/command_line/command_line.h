@@ -84,10 +84,4 @@ class CommandLine {
   std::string sections_;
 };
 
-// A name or a message as it may be shown on a terminal or in JSON: every byte that is not
-// printable UTF-8 (control bytes, C1 controls, broken sequences) becomes \xNN, so that a name
-// from outside (an argument, a pack's entry) cannot set the terminal's title, clear it or
-// write its clipboard.
-std::string shown(const std::string& text);
-
 }  // namespace launch
