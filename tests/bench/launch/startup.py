@@ -4,7 +4,7 @@ as a batch (the example answers on standard input, in a fresh folder each run). 
 the dynamic loader's: the window's libraries (SDL, X11, Wayland) are loaded only for --window,
 from the window host's module.
 
-Usage: startup.py BIN_DIR [RUNS]   (e.g. tests/bench/boot/startup.py build/bin)
+Usage: startup.py BIN_DIR [RUNS]   (e.g. tests/bench/launch/startup.py build/bin)
 Prints the median and the fastest run of each, in milliseconds.
 """
 
