@@ -32,8 +32,9 @@ void Clock::wait(unsigned ms) {
 void Clock::spend(Duration d) {
   if (host_ == nullptr) return;
   advance(d);
-  // Small costs add up before anything waits, so that per-pixel costs need no per-pixel sleep.
-  if (deadline_ - now() >= 1ms) host_->wait_until(deadline_);
+  // Small costs add up before anything waits, so that per-pixel costs need no per-pixel sleep
+  // (and a drawing loop wakes the host a few hundred times a second, not a thousand).
+  if (deadline_ - now() >= 4ms) host_->wait_until(deadline_);
 }
 
 }  // namespace pc
