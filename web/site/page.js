@@ -122,6 +122,31 @@
     window.zulk.runs.push({program: program, status: exitStatus});
   }
 
+  // The module compiled once for the page: each run is a fresh instance of it (the programs
+  // keep their state in globals), but the code, and what the browser optimised of it during
+  // the runs before, is shared; a run does not compile it again.
+  let compiled = null;
+  function compile() {
+    if (!compiled) {
+      compiled = fetch('zulk.wasm').then((response) => {
+        if (!response.ok) throw new Error('zulk.wasm: ' + response.status);
+        return response.arrayBuffer();
+      }).then((bytes) => WebAssembly.compile(bytes));
+    }
+    return compiled;
+  }
+  function instantiate(imports, receive) {
+    compile()
+        .then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+        .catch((err) => {
+          compiled = null;  // the next run tries again
+          running = null;
+          for (const b of Object.values(buttons)) b.classList.remove('current');
+          say('the module could not be loaded: ' + err);
+        });
+    return {};
+  }
+
   async function run(program) {
     if (running) {
       say(running + ' is running; leave it first (Esc).');
@@ -137,6 +162,7 @@
     window.zulk.changes = [];
     let firstFrame = true;
     const instance = await createZulk({
+      instantiateWasm: instantiate,
       zulkCanvas: canvas,
       zulkKeys: [],
       zulkResized: fitCanvas,
@@ -225,6 +251,7 @@
   }
 
   fitCanvas();
+  compile().catch(() => {});  // while the gallery loads; a failure is told at the run
   loadGallery().then(() => {
     const wanted = new URLSearchParams(location.search).get('run');
     if (wanted === 'viewer' || wanted === 'appgen') run(wanted);
