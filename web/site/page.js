@@ -185,7 +185,10 @@
     });
     const FS = instance.FS;
     FS.mkdir(folderPath);
-    for (const [name, bytes] of folder) FS.writeFile(folderPath + '/' + name, bytes);
+    // The run's files share the page's bytes rather than copy them (a large file would be
+    // copied at every run). A file the run writes is given new bytes by the write (a file
+    // written in place is read back after the run anyway, see keepFiles).
+    for (const [name, bytes] of folder) FS.writeFile(folderPath + '/' + name, bytes, {canOwn: true});
     FS.chdir(folderPath);
     before = writeTimes(FS);
     module = instance;
