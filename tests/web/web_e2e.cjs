@@ -1,4 +1,5 @@
-// The web page in Debian's chromium, headless, driven by puppeteer-core: the page loads with
+// The web page in Debian's chromium and Debian's firefox-esr, headless, driven by puppeteer-core
+// (Firefox through WebDriver BiDi); every case runs in each browser that starts: the page loads with
 // no console error; the viewer's title and list on the canvas equal, pixel for pixel, the
 // pictures the headless PC makes with the same rasterizer (window_reference); keys move the
 // list and open a file, which draws; appgen takes a whole typed application and the file the
@@ -24,9 +25,11 @@ fs.mkdirSync(shots, {recursive: true});
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-web-'));
 
 const failures = [];
+let browserName = '';  // the browser the cases run in, named in each line
 function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures.push(what);
+  const line = browserName + ': ' + what;
+  console.log((ok ? 'ok   ' : 'FAIL ') + line);
+  if (!ok) failures.push(line);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -114,11 +117,76 @@ async function runEnded(page, count, timeoutMs) {
   return waitFor(page, (n) => window.zulk.runs.length >= n, timeoutMs, count);
 }
 
+// The browsers the cases run in: Debian's chromium (through the DevTools protocol) and Debian's
+// firefox-esr (through WebDriver BiDi), both headless, each saving downloads in `downloads`.
+const browsers = [
+  {name: 'chromium', executablePath: '/usr/bin/chromium'},
+  {name: 'firefox', executablePath: '/usr/bin/firefox-esr'},
+];
+
+// Starts the browser named; null, with a word, when it is not installed or cannot start.
+async function launch(which, downloads) {
+  if (!fs.existsSync(which.executablePath)) {
+    console.log('skip ' + which.name + ': ' + which.executablePath + ' is not installed');
+    return null;
+  }
+  const options = {executablePath: which.executablePath, headless: true,
+    downloadBehavior: {policy: 'allow', downloadPath: downloads}};
+  if (which.name === 'firefox') {
+    options.browser = 'firefox';
+    options.protocol = 'webDriverBiDi';
+    // A download opens no panel, which would take the window's focus (and with it the page's
+    // focus and blur events).
+    options.extraPrefsFirefox = {'browser.download.alwaysOpenPanel': false};
+  } else if (process.getuid && process.getuid() === 0) {
+    options.args = ['--no-sandbox'];
+  }
+  try {
+    return await puppeteer.launch(options);
+  } catch (e) {
+    console.log('skip ' + which.name + ': it did not start (' + String(e.message || e).split('\n')[0] + ')');
+    return null;
+  }
+}
+
 async function main() {
   const server = await serve(site);
   const url = 'http://127.0.0.1:' + server.address().port + '/';
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: 'new', args: args});
+  let ran = 0;
+  try {
+    for (const which of browsers) {
+      const downloads = path.join(work, 'downloads-' + which.name);
+      fs.mkdirSync(downloads);
+      const browser = await launch(which, downloads);
+      if (!browser) continue;
+      browserName = which.name;
+      ++ran;
+      try {
+        await cases(browser, url, downloads);
+      } catch (e) {
+        check(false, 'the cases ran to their end (' + (e.stack || e) + ')');
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    server.close();
+  }
+  fs.rmSync(work, {recursive: true, force: true});
+  if (ran === 0) {
+    console.log('FAIL no browser could be started');
+    process.exit(1);
+  }
+  if (failures.length) {
+    console.log(failures.length + ' check(s) failed');
+    process.exit(1);
+  }
+  console.log('all checks passed; screenshots in ' + shots);
+}
+
+// Every case, in one browser.
+async function cases(browser, url, downloads) {
+  const shot = (name) => path.join(shots, browserName + '-' + name);
   const errors = [];
   try {
     const page = await browser.newPage();
@@ -126,10 +194,6 @@ async function main() {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('requestfailed', (r) => errors.push('request failed: ' + r.url()));
-    const downloads = path.join(work, 'downloads');
-    fs.mkdirSync(downloads);
-    const cdp = await page.target().createCDPSession();
-    await cdp.send('Page.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
 
     // The viewer: its title and list, a key down the list, a file drawn.
     await page.goto(url);
@@ -138,7 +202,7 @@ async function main() {
     await page.click('#run-viewer');
     const title = await canvasMatches(page, references('viewer', []), 15000);
     check(title === 0, 'the viewer\'s title and list equal the rasterizer\'s frame (' + title + ' pixels differ)');
-    await page.screenshot({path: path.join(shots, 'viewer-title.png')});
+    await page.screenshot({path: shot('viewer-title.png')});
     check(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
         'the screen has the keyboard when a program starts');
     // The cursor blinks: both of its phases come on the canvas.
@@ -167,7 +231,7 @@ async function main() {
     const drawn = await canvasMatches(page, references('viewer', ['5000', '1c0d']), 30000, 24 / 25);
     check(drawn === 0, 'Enter draws the file chosen (' + drawn + ' pixels differ)');
     check(/awaiting/i.test(await screenText(page)), 'the bar at the bottom waits for a key');
-    await page.screenshot({path: path.join(shots, 'viewer-file.png')});
+    await page.screenshot({path: shot('viewer-file.png')});
     // A key back to the list, Esc out: the closing screen stays, and the page offers a new run.
     await page.keyboard.press('Enter');
     await sleep(500);
@@ -184,7 +248,7 @@ async function main() {
     check(lit > 0 && last.trim().length > 0, 'its last screen stays on the canvas (' + lit + ' pixels lit)');
     check(await page.evaluate(() => /again/.test(document.getElementById('run-viewer').textContent)),
         'the page offers to run it again');
-    await page.screenshot({path: path.join(shots, 'viewer-ended.png')});
+    await page.screenshot({path: shot('viewer-ended.png')});
 
     // appgen: the title, then the whole application typed, the file downloaded.
     const answers = fs.readFileSync(answersFile, 'latin1').split('\n');
@@ -193,7 +257,7 @@ async function main() {
     check(await waitFor(page, () => window.zulk.screen() && !window.zulk.screen().cells, 15000),
         'appgen shows its graphics title');
     await sleep(1500);
-    await page.screenshot({path: path.join(shots, 'appgen-title.png')});
+    await page.screenshot({path: shot('appgen-title.png')});
     await page.keyboard.press('Enter');  // the first line of the answers: the key ends the title
     check(await waitFor(page, () => window.zulk.screen() && window.zulk.screen().rows === 50, 15000),
         'a key ends the title and shows the form');
@@ -204,13 +268,13 @@ async function main() {
       await sleep(150);
     }
     await sleep(500);
-    await page.screenshot({path: path.join(shots, 'appgen-advert.png')});
+    await page.screenshot({path: shot('appgen-advert.png')});
     for (let i = 0; i < 20 && !(await page.evaluate(() => window.zulk.runs.length >= 2)); ++i) {
       await page.keyboard.press('Space');
       await sleep(1000);
     }
     check(await runEnded(page, 2, 1000), 'appgen ends after its advertisement');
-    const native = path.join(work, 'native');
+    const native = path.join(work, 'native-' + browserName);
     fs.mkdirSync(native);
     execFileSync(appgen, [], {cwd: native, input: fs.readFileSync(answersFile), stdio: ['pipe', 'ignore', 'ignore']});
     const expected = fs.readFileSync(path.join(native, 'APPLY.ANS'));
@@ -222,7 +286,7 @@ async function main() {
     check(got !== null, 'the application file is downloaded as APPLY.ANS');
     check(got !== null && Buffer.compare(got, expected) === 0,
         'it is byte for byte what the native appgen writes (' + (got ? got.length : 0) + ' and ' + expected.length + ' bytes)');
-    await page.screenshot({path: path.join(shots, 'appgen-ended.png')});
+    await page.screenshot({path: shot('appgen-ended.png')});
 
     // The same application again: written again, so downloaded again, though the same.
     await page.click('#run-appgen');
@@ -259,13 +323,17 @@ async function main() {
     check(await waitFor(page, () => window.zulk.folder.has('DROPPED.ANS') && !window.zulk.folder.has('notes.txt'), 5000),
         'an .ANS file dropped on the page joins the folder, other files do not');
     await page.click('#run-viewer');
-    // The run is under way once its screen has taken the keyboard; blurred before that, the
-    // start would take it back.
-    await waitFor(page, () => window.zulk.running() === 'viewer' &&
+    // The run is under way once it has drawn its first frame (its start gives the screen the
+    // keyboard before that, which the screen may still have from the run before); blurred
+    // before that, the start would take it back.
+    const started = await waitFor(page, () => window.zulk.running() === 'viewer' && window.zulk.changes.length > 0 &&
         document.activeElement === document.getElementById('canvas'), 10000);
-    await page.evaluate(() => document.getElementById('canvas').blur());
-    check(await page.evaluate(() => !document.getElementById('focus-hint').hidden),
-        'a hint shows while the screen does not have the keyboard');
+    const hinted = await page.evaluate(() => {
+      document.getElementById('canvas').blur();
+      return [(document.activeElement.id || document.activeElement.tagName) + (document.hasFocus() ? '' : ', the window without focus'), !document.getElementById('focus-hint').hidden];
+    });
+    check(started && hinted[1], 'a hint shows while the screen does not have the keyboard (' +
+        (started ? 'the keyboard went to ' + hinted[0] : 'the screen never had it') + ')');
     await page.click('#canvas');
     check(await page.evaluate(() => document.getElementById('focus-hint').hidden &&
         document.activeElement === document.getElementById('canvas')), 'a click gives the screen the keyboard');
@@ -273,20 +341,12 @@ async function main() {
     const list = await screenText(page);
     check(list.includes('APPLY.ANS') && list.includes('MINE.ANS') && list.includes('DROPPED.ANS'),
         'the viewer lists appgen\'s file and the ones added');
-    await page.screenshot({path: path.join(shots, 'viewer-files.png')});
+    await page.screenshot({path: shot('viewer-files.png')});
     await page.keyboard.press('Escape');
     check(await runEnded(page, 4, 15000), 'the viewer ends again');
   } finally {
-    await browser.close();
-    server.close();
+    check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join('; ') : ''));
   }
-  check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join('; ') : ''));
-  fs.rmSync(work, {recursive: true, force: true});
-  if (failures.length) {
-    console.log(failures.length + ' check(s) failed');
-    process.exit(1);
-  }
-  console.log('all checks passed; screenshots in ' + shots);
 }
 
 main().catch((e) => {
