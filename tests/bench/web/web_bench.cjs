@@ -4,7 +4,7 @@
 // paint less the same steps for a file of one line, so that the fixed costs (the process's
 // start, the list's phasing out) are left out of both.
 //
-// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run
+// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run [MB] (48 unless told)
 'use strict';
 
 const fs = require('fs');
@@ -14,7 +14,7 @@ const path = require('path');
 const {execFileSync} = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [site, ansishot, megabytes = '16'] = process.argv.slice(2);
+const [site, ansishot, megabytes = '48'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json'};
@@ -56,7 +56,8 @@ async function main() {
     }
     return Math.min(...runs);
   };
-  const nativeMs = native('BIG.ANS') - native('TINY.ANS');
+  // Before the page's runs and again after them, the machine's load being what it is.
+  let nativeMs = native('BIG.ANS') - native('TINY.ANS');
 
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: args});
@@ -103,11 +104,18 @@ async function main() {
     const page = await browser.newPage();
     await page.goto(url);
     await page.waitForFunction(() => /choose/.test(document.getElementById('status').textContent));
-    const paintOnce = async (name, bytes, run) => {
+    // The files, sent to the page once.
+    for (const name of ['TINY.ANS', 'BIG.ANS']) {
       await page.evaluate((n, b64) => {
+        window.benchFiles = window.benchFiles || {};
+        window.benchFiles[n] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      }, name, fs.readFileSync(path.join(dir, name)).toString('base64'));
+    }
+    const paintOnce = async (name, run) => {
+      await page.evaluate((n) => {
         window.zulk.folder.clear();
-        window.zulk.folder.set(n, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
-      }, name, bytes.toString('base64'));
+        window.zulk.folder.set(n, window.benchFiles[n]);
+      }, name);
       await page.click('#run-viewer');
       await page.focus('#canvas');
       await sleep(4000);  // the title's effects
@@ -135,12 +143,13 @@ async function main() {
       return {ms: ms, frames: frames};
     };
     let runs = 0;
-    for (let run = 0; run < 3; ++run) tinies.push((await paintOnce('TINY.ANS', fs.readFileSync(path.join(dir, 'TINY.ANS')), ++runs)).ms);
+    for (let run = 0; run < 3; ++run) tinies.push((await paintOnce('TINY.ANS', ++runs)).ms);
     for (let run = 0; run < 3; ++run) {
-      const r = await paintOnce('BIG.ANS', big, ++runs);
+      const r = await paintOnce('BIG.ANS', ++runs);
       paints.push(r.ms);
       drawnFrames.push(r.frames);
     }
+    nativeMs = Math.min(nativeMs, native('BIG.ANS') - native('TINY.ANS'));
   } finally {
     await browser.close();
     server.close();
