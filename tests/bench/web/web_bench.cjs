@@ -29,6 +29,16 @@ function art(bytes) {
   return out;
 }
 
+// The page starts the viewer by itself: waits for it, then leaves it (Esc).
+async function leaveFirstRun(page) {
+  await page.waitForFunction(() => window.zulk && window.zulk.running() === 'viewer' && window.zulk.screen(),
+      {polling: 50, timeout: 20000});
+  while (!(await page.evaluate(() => window.zulk.runs.length >= 1))) {
+    await page.keyboard.press('Escape');
+    await sleep(100);
+  }
+}
+
 async function main() {
   const server = http.createServer((req, res) => {
     const file = path.join(site, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
@@ -45,13 +55,13 @@ async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-bench-'));
   fs.writeFileSync(path.join(dir, 'BIG.ANS'), big);
   fs.writeFileSync(path.join(dir, 'TINY.ANS'), art(200));
-  // Native: the whole run of ansishot (the renderer at delay 0 with its start and its dump), less
-  // the same run of a file of one line.
+  // Native: the whole run of ansishot (the renderer at delay 0 with its start and its dump, to
+  // standard output, thrown away), less the same run of a file of one line.
   const native = (name) => {
     const runs = [];
     for (let i = 0; i < 5; ++i) {
       const t0 = process.hrtime.bigint();
-      execFileSync(ansishot, [path.join(dir, name), '--cells', '/dev/null']);
+      execFileSync(ansishot, [path.join(dir, name), '--cells', '-'], {stdio: ['ignore', 'ignore', 'inherit']});
       runs.push(Number(process.hrtime.bigint() - t0) / 1e6);
     }
     return Math.min(...runs);
@@ -103,7 +113,7 @@ async function main() {
     // renderer's alone, as the native one is.
     const page = await browser.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => /choose/.test(document.getElementById('status').textContent));
+    await leaveFirstRun(page);
     // The files, sent to the page once.
     for (const name of ['TINY.ANS', 'BIG.ANS']) {
       await page.evaluate((n, b64) => {
@@ -142,7 +152,7 @@ async function main() {
       await page.waitForFunction((n) => window.zulk.runs.length >= n, {}, run);
       return {ms: ms, frames: frames};
     };
-    let runs = 0;
+    let runs = 1;  // the run the page started by itself
     for (let run = 0; run < 3; ++run) tinies.push((await paintOnce('TINY.ANS', ++runs)).ms);
     for (let run = 0; run < 3; ++run) {
       const r = await paintOnce('BIG.ANS', ++runs);

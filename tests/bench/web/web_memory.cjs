@@ -61,8 +61,13 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => window.zulk && !window.zulk.running() &&
-        /choose/.test(document.getElementById('status').textContent), {timeout: 20000});
+    // The page starts the viewer by itself: it is left first.
+    await page.waitForFunction(() => window.zulk && window.zulk.running() === 'viewer' && window.zulk.screen(),
+        {polling: 50, timeout: 20000});
+    while (!(await page.evaluate(() => window.zulk.runs.length >= 1))) {
+      await page.keyboard.press('Escape');
+      await new Promise((r) => setTimeout(r, 100));
+    }
     // The large file, made in the page (a repeated row of art).
     await page.evaluate((bytes) => {
       const row = new TextEncoder().encode('\x1b[1;33;44m' + '\xdb'.repeat(70) + '\x1b[0m\r\n');
@@ -85,7 +90,7 @@ async function main() {
         return s && s.cells && /awaiting/i.test(String.fromCharCode(...s.cells.filter((c, i) => i % 2 === 0)));
       }, {polling: 50, timeout: 60000});
       await page.keyboard.press('Enter');
-      while (!(await page.evaluate((n) => window.zulk.runs.length >= n, run))) {
+      while (!(await page.evaluate((n) => window.zulk.runs.length >= n, run + 1))) {
         await page.keyboard.press('Escape');
         await new Promise((r) => setTimeout(r, 100));
       }
