@@ -34,15 +34,54 @@ mergeInto(LibraryManager.library, {
     if (Module['zulkFrame']) Module['zulkFrame'](Module['zulkScreen']);
   },
 
-  // The browser's turn with no timer: a message to ourselves comes back after the events
-  // and the painting that are due, without the few milliseconds a zero timer is held back.
-  zulk_web_yield: function () {
+  // The browser's turn. With `ms` 0 a message to ourselves brings the program back after the
+  // events and the painting that are due, without the few milliseconds a zero timer is held
+  // back; otherwise a timer does (none when `ms` is below 0), or a key the page queues. The
+  // message channel is the page's, not the module's: a handler left on a channel of its own
+  // would keep the instance, and all its memory, alive after its run.
+  zulk_web_sleep__deps: ['$zulkWatchKeys'],
+  zulk_web_sleep: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) {
-      var channel = Module['zulkChannel'];
-      if (!channel) channel = Module['zulkChannel'] = new MessageChannel();
-      channel.port1.onmessage = function () { wakeUp(); };
-      channel.port2.postMessage(0);
+      var timer = null;
+      var done = function () {
+        if (Module['zulkWake'] !== done) return;  // already woken
+        Module['zulkWake'] = null;
+        if (timer !== null) clearTimeout(timer);
+        wakeUp();
+      };
+      Module['zulkWake'] = done;
+      if (ms === 0) {
+        var turns = globalThis['zulkTurns'];
+        if (!turns) {
+          turns = globalThis['zulkTurns'] = {channel: new MessageChannel(), waiting: []};
+          turns.channel.port1.onmessage = function () {
+            var next = turns.waiting.shift();
+            if (next) next();
+          };
+        }
+        turns.waiting.push(done);
+        turns.channel.port2.postMessage(0);
+        return;
+      }
+      zulkWatchKeys();
+      if (Module['zulkKeys'] && Module['zulkKeys'].length > 0) {
+        timer = setTimeout(done, 0);
+      } else if (ms > 0) {
+        timer = setTimeout(done, ms);
+      }
     });
+  },
+
+  // A key the page queues wakes the program's sleep (the page appends to zulkKeys).
+  $zulkWatchKeys: function () {
+    var keys = Module['zulkKeys'];
+    if (!keys || keys.zulkWatched) return;
+    keys.zulkWatched = true;
+    keys.push = function () {
+      var n = Array.prototype.push.apply(keys, arguments);
+      if (Module['zulkWake']) Module['zulkWake']();
+      return n;
+    };
   },
 
   zulk_web_ended: function (status) {

@@ -3,54 +3,46 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <vector>
+#include <optional>
 
-#include "host/display_snapshot.h"
 #include "host/look_pacer.h"
-#include "pc/host.h"
-#include "pc/vga_raster.h"
+#include "host/picture.h"
+#include "host/served_host.h"
 
 namespace host {
 
-class WebHost : public pc::Host {
+// Waits as the other served hosts do, but its sleep gives the browser its turn (the program's
+// stack is kept meanwhile, see Asyncify), and a program that computes without waiting still
+// gives it one every so often.
+class WebHost : public ServedHost {
  public:
   WebHost();
 
   // Host
-  void started(Machine& machine) override;
+  void started(Machine& machine) override { machine_ = &machine; }
   void poll_input() override;
-  void wait_for_key(std::string_view where) override;
   std::chrono::nanoseconds now() override;
-  void wait_until(std::chrono::nanoseconds t) override;
   void finish(int status) override;
 
  private:
-  void service(std::chrono::nanoseconds t);
+  // ServedHost
+  void service(std::chrono::nanoseconds t) override;
+  std::optional<std::chrono::nanoseconds> next_change(std::chrono::nanoseconds t) const override;
+  // The browser's turn until `until`, or for as long as a key is looked for (nothing wakes it
+  // when one comes); a wait too short for a timer is left to the caller's loop.
+  void sleep(std::optional<std::chrono::nanoseconds> until) override;
+  // Shows the display if it changed; unless `forced`, no more often than the frame rate.
+  void present(std::chrono::nanoseconds t, bool forced) override;
+
   void read_keys();
-  // Gives the browser its turn (events, painting) for at least `ms` milliseconds; the
-  // program's stack is kept meanwhile.
-  void yield(int ms);
-  // Shows the display if it changed; at most 70 frames a second unless `forced`.
-  void present(std::chrono::nanoseconds t, bool forced);
-  // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
-  // on neither).
-  std::uint64_t phase(std::chrono::nanoseconds t) const;
-  // When the picture next changes by itself (a blink or cursor phase, a held-back frame).
-  std::chrono::nanoseconds next_change(std::chrono::nanoseconds t) const;
+  // Gives the browser its turn (events, painting) for at least `ms` milliseconds, the picture
+  // shown first.
+  void yield(std::chrono::nanoseconds t, int ms);
 
-  Machine* machine_ = nullptr;  // the machine served, from its boot on
   double start_ms_;
-  vga::RasterOptions raster_{.nine_dot = true, .ice = false};
-
   LookPacer pacer_;
   std::chrono::nanoseconds last_yield_{0};
-
-  DisplaySnapshot shown_;   // what the picture shown was made from
-  bool held_back_ = false;  // a frame waits for the frame rate
-  std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
-  vga::Frame frame_;
-  std::vector<std::uint32_t> rgba_;  // the frame at its 4:3 size, as the canvas takes it
+  PicturePresenter picture_{{.nine_dot = true, .ice = false}, PixelOrder::rgba};
 };
 
 }  // namespace host

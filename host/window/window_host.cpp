@@ -358,52 +358,29 @@ void WindowHost::sleep(std::optional<std::chrono::nanoseconds> until) {
   if (rest > 0ns) std::this_thread::sleep_for(rest);
 }
 
-std::uint64_t WindowHost::phase(std::chrono::nanoseconds t) const {
-  return pc::vga::blink_phase(machine_->video, shown_.blinking_cells(), config_.raster.ice, t);
-}
-
 std::optional<std::chrono::nanoseconds> WindowHost::next_change(std::chrono::nanoseconds t) const {
-  std::optional<std::chrono::nanoseconds> next;
-  if (held_back_) next = last_present_ + pc::vga::frame_interval;
-  if (phase(t) != 0) {
-    const auto at = pc::vga::next_blink_step(t);
-    if (!next || at < *next) next = at;
-  }
-  return next;
+  return picture_.next_change(machine_->video, t);
 }
 
 void WindowHost::present(std::chrono::nanoseconds t, bool forced) {
   if (!ok()) return;
-  // The phase counts only once the cells are known to blink; a page that just started to
-  // blink is a changed page anyway.
-  const std::uint64_t phase_now = phase(t);
-  const bool changed = shown_.differs(machine_->video, phase_now);
-  if (!changed && !redraw_) return;
-  if (!forced && t - last_present_ < pc::vga::frame_interval) {
-    held_back_ = true;
-    return;
-  }
-  held_back_ = false;
-  last_present_ = t;
-  if (changed) {
-    const bool phase_only = !redraw_ && !shown_.differs(machine_->video, shown_.phase());
-    shown_.take(machine_->video, phase_now);
-    previous_.swap(frame_.pixels);
-    pc::vga::rasterize(machine_->video, config_.raster, pc::vga::frame_at(t), frame_);
-    // A new blink or cursor phase that shows nothing new (a cursor on a cell drawn in its
-    // background colour, say) is not drawn again.
-    if (phase_only && frame_.pixels == previous_) return;
-    const pc::vga::Size size = pc::vga::display_size(frame_.width, frame_.height, true);
-    if (!texture_ || size.width != texture_size_.width || size.height != texture_size_.height) {
-      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
-      texture_size_ = size;
-      pixels_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+  switch (picture_.present(machine_->video, t, forced, redraw_)) {
+    case PicturePresenter::Shown::nothing:
+      return;
+    case PicturePresenter::Shown::again:
+      break;
+    case PicturePresenter::Shown::new_picture: {
+      const pc::vga::Size size = picture_.size();
+      if (!texture_ || size.width != texture_size_.width || size.height != texture_size_.height) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
+        texture_size_ = size;
+      }
+      if (texture_)
+        SDL_UpdateTexture(texture_.get(), nullptr, picture_.pixels().data(),
+                          size.width * static_cast<int>(sizeof(std::uint32_t)));
+      break;
     }
-    host::stretch_frame(frame_, size, pixels_, size.width);
-    if (texture_)
-      SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
-                        size.width * static_cast<int>(sizeof(std::uint32_t)));
   }
   draw();
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/display_snapshot.h"
 #include "host/look_pacer.h"
+#include "host/picture.h"
 #include "host/redirected_input.h"
 #include "host/served_host.h"
 #include "host/window/window_picture.h"
@@ -72,9 +72,6 @@ class WindowHost : public ServedHost {
   void read_events();
   void handle_key(const SDL_KeyboardEvent& key);
   void queue(std::uint16_t word);
-  // The blink and cursor phase the picture depends on now, counted from 1 (0 when it depends
-  // on neither).
-  std::uint64_t phase(std::chrono::nanoseconds t) const;
   void draw();
   void toggle_full_screen();
   // Shows the last screen until a key, a click, the window's close or an ending signal.
@@ -103,15 +100,10 @@ class WindowHost : public ServedHost {
 
   LookPacer pacer_;
 
-  DisplaySnapshot shown_;   // what the picture shown was made from
-  bool redraw_ = true;      // the window needs the picture again (exposed, resized)
-  bool held_back_ = false;  // a frame waits for the frame rate
-  bool closed_ = false;     // the window was closed: no closing screen
-  std::chrono::nanoseconds last_present_{-std::chrono::hours(1)};
+  PicturePresenter picture_{config_.raster, PixelOrder::xrgb};
+  bool redraw_ = true;   // the window needs the picture again (exposed, resized)
+  bool closed_ = false;  // the window was closed: no closing screen
   std::uint64_t frames_presented_ = 0;
-  pc::vga::Frame frame_;
-  std::vector<std::uint8_t> previous_;  // the pixels of the frame before
-  std::vector<std::uint32_t> pixels_;
 };
 
 }  // namespace host

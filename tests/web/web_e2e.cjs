@@ -1,4 +1,5 @@
-// The web page in Debian's chromium, headless, driven by puppeteer-core: the page loads with
+// The web page in Debian's chromium and Debian's firefox-esr, headless, driven by puppeteer-core
+// (Firefox through WebDriver BiDi); every case runs in each browser that starts: the page loads with
 // no console error; the viewer's title and list on the canvas equal, pixel for pixel, the
 // pictures the headless PC makes with the same rasterizer (window_reference); keys move the
 // list and open a file, which draws; appgen takes a whole typed application and the file the
@@ -29,10 +30,14 @@ fs.mkdirSync(shots, {recursive: true});
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-web-'));
 
 const failures = [];
+let browserName = '';  // the browser the cases run in, named in each line
 function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures.push(what);
+  const line = browserName + ': ' + what;
+  console.log((ok ? 'ok   ' : 'FAIL ') + line);
+  if (!ok) failures.push(line);
 }
+// Where a screenshot of the browser the cases run in goes.
+const shot = (name) => path.join(shots, browserName + '-' + name);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
@@ -225,10 +230,10 @@ async function shownMatches(page, refs) {
   const clip = {x: Math.floor(rect.x), y: Math.floor(rect.y)};
   clip.width = Math.ceil(rect.x + rect.width) - clip.x;
   clip.height = Math.ceil(rect.y + rect.height) - clip.y;
-  const shot = await page.screenshot({clip: clip, encoding: 'base64'});
-  return page.evaluate(async (shot, refs, rect, clip) => {
+  const picture = await page.screenshot({clip: clip, encoding: 'base64'});
+  return page.evaluate(async (picture, refs, rect, clip) => {
     const img = new Image();
-    img.src = 'data:image/png;base64,' + shot;
+    img.src = 'data:image/png;base64,' + picture;
     await img.decode();
     const c = document.createElement('canvas');
     c.width = img.naturalWidth;
@@ -267,7 +272,7 @@ async function shownMatches(page, refs) {
       best = Math.min(best, bad);
     }
     return {bad: best, width: x1 - x0, height: y1 - y0};
-  }, shot, refs, rect, clip);
+  }, picture, refs, rect, clip);
 }
 
 async function viewerRunning(page, timeoutMs = 15000) {
@@ -310,7 +315,7 @@ async function phoneTest(browser, errors) {
   const shown = await shownMatches(page, titles);
   check(shown.bad === 0, 'phone: the screen is pixel-exact at its scale, never blurred (' + shown.bad +
       ' of ' + shown.width + ' × ' + shown.height + ' pixels stray)');
-  await page.screenshot({path: path.join(shots, 'phone-viewer.png')});
+  await page.screenshot({path: shot('phone-viewer.png')});
   await tap(page, '#touch-keys [data-code=ArrowDown]');
   await tap(page, '#touch-keys [data-code=ArrowDown]');
   const moved = await canvasMatches(page, references('viewer', ['5000', '5000']), 5000);
@@ -318,7 +323,7 @@ async function phoneTest(browser, errors) {
   await tap(page, '#touch-keys [data-code=Enter]');
   const drawn = await canvasMatches(page, references('viewer', ['5000', '5000', '1c0d']), 30000, 24 / 25);
   check(drawn === 0, 'phone: on-screen Enter opens the third file (' + drawn + ' pixels differ)');
-  await page.screenshot({path: path.join(shots, 'phone-file.png')});
+  await page.screenshot({path: shot('phone-file.png')});
   await tap(page, '#touch-keys [data-code=Enter]');
   await sleep(500);
   await tap(page, '#touch-keys [data-code=Escape]');
@@ -346,7 +351,7 @@ async function phoneTest(browser, errors) {
   await sleep(500);
   form = await screenText(page);
   check(form.includes('Jo Doe'), 'phone: on-screen Enter goes to the next answer, typing goes on there');
-  await page.screenshot({path: path.join(shots, 'phone-appgen.png')});
+  await page.screenshot({path: shot('phone-appgen.png')});
   await page.close();
   server.close();
 }
@@ -369,7 +374,7 @@ async function keptTest(browser, errors) {
   check((await screenText(page)).includes('KEPT.ANS'), 'after a reload the viewer lists the file added');
   check(await page.evaluate(() => document.getElementById('file-list').textContent.includes('KEPT.ANS')),
       'and the page lists it among the visitor\'s files');
-  await page.screenshot({path: path.join(shots, 'kept-files.png')});
+  await page.screenshot({path: shot('kept-files.png')});
   await page.click('#file-list button[aria-label="remove KEPT.ANS"]');
   check(await waitFor(page, () => /removed KEPT\.ANS/.test(document.getElementById('files-note').textContent), 5000),
       'the page says the file is removed');
@@ -401,7 +406,7 @@ async function keptTest(browser, errors) {
   const list = await screenText(page);
   check(list.includes('ONE.ANS') && list.includes('TWO.ANS') && !list.includes('BAD.ANS') && !list.includes('notes'),
       'the viewer lists the pack\'s two files, not the others');
-  await page.screenshot({path: path.join(shots, 'pack-listed.png')});
+  await page.screenshot({path: shot('pack-listed.png')});
   await page.close();
   server.close();
 }
@@ -442,25 +447,85 @@ async function hostedTest(browser, errors) {
       'the viewer lists the pack\'s art');
   const outside = server.asked.filter((p) => !p.startsWith('/some/sub/zulk/'));
   check(outside.length === 0, 'every address the page asks for is under its sub-path (' + outside.join(', ') + ')');
-  await page.screenshot({path: path.join(shots, 'hosted.png')});
+  await page.screenshot({path: shot('hosted.png')});
   await page.close();
   server.close();
+}
+
+// The browsers the cases run in: Debian's chromium (through the DevTools protocol) and Debian's
+// firefox-esr (through WebDriver BiDi), both headless, each saving downloads in `downloads`.
+const browsers = [
+  {name: 'chromium', executablePath: '/usr/bin/chromium'},
+  {name: 'firefox', executablePath: '/usr/bin/firefox-esr'},
+];
+
+// Starts the browser named; null, with a word, when it is not installed or cannot start.
+async function launch(which, downloads) {
+  if (!fs.existsSync(which.executablePath)) {
+    console.log('skip ' + which.name + ': ' + which.executablePath + ' is not installed');
+    return null;
+  }
+  const options = {executablePath: which.executablePath, headless: true,
+    downloadBehavior: {policy: 'allow', downloadPath: downloads}};
+  if (which.name === 'firefox') {
+    options.browser = 'firefox';
+    options.protocol = 'webDriverBiDi';
+    // A download opens no panel, which would take the window's focus (and with it the page's
+    // focus and blur events).
+    options.extraPrefsFirefox = {'browser.download.alwaysOpenPanel': false};
+  } else if (process.getuid && process.getuid() === 0) {
+    options.args = ['--no-sandbox'];
+  }
+  try {
+    return await puppeteer.launch(options);
+  } catch (e) {
+    console.log('skip ' + which.name + ': it did not start (' + String(e.message || e).split('\n')[0] + ')');
+    return null;
+  }
 }
 
 async function main() {
   const server = await serve(site);
   const url = 'http://127.0.0.1:' + server.address().port + '/';
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: 'new', args: args});
+  let ran = 0;
+  try {
+    for (const which of browsers) {
+      const downloads = path.join(work, 'downloads-' + which.name);
+      fs.mkdirSync(downloads);
+      const browser = await launch(which, downloads);
+      if (!browser) continue;
+      browserName = which.name;
+      ++ran;
+      try {
+        await cases(browser, url, downloads);
+      } catch (e) {
+        check(false, 'the cases ran to their end (' + (e.stack || e) + ')');
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    server.close();
+  }
+  fs.rmSync(work, {recursive: true, force: true});
+  if (ran === 0) {
+    console.log('FAIL no browser could be started');
+    process.exit(1);
+  }
+  if (failures.length) {
+    console.log(failures.length + ' check(s) failed');
+    process.exit(1);
+  }
+  console.log('all checks passed; screenshots in ' + shots);
+}
+
+// Every case, in one browser.
+async function cases(browser, url, downloads) {
   const errors = [];
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1500, height: 1250});
     watch(page, errors);
-    const downloads = path.join(work, 'downloads');
-    fs.mkdirSync(downloads);
-    const cdp = await page.target().createCDPSession();
-    await cdp.send('Page.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
 
     // The viewer starts with the page, no click: its title and list, a key down the list, a
     // file drawn.
@@ -473,7 +538,7 @@ async function main() {
     const size = await page.evaluate(() => [document.getElementById('canvas').getBoundingClientRect().width,
       document.getElementById('canvas').getBoundingClientRect().height]);
     check(size[0] === 1440 && size[1] === 1080, 'at 1500 × 1250 the screen is twice the picture (' + size.join(' × ') + ')');
-    await page.screenshot({path: path.join(shots, 'viewer-title.png')});
+    await page.screenshot({path: shot('viewer-title.png')});
     check(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
         'the screen has the keyboard when a program starts');
     // The cursor blinks: both of its phases come on the canvas.
@@ -502,7 +567,7 @@ async function main() {
     const drawn = await canvasMatches(page, references('viewer', ['5000', '1c0d']), 30000, 24 / 25);
     check(drawn === 0, 'Enter draws the file chosen (' + drawn + ' pixels differ)');
     check(/awaiting/i.test(await screenText(page)), 'the bar at the bottom waits for a key');
-    await page.screenshot({path: path.join(shots, 'viewer-file.png')});
+    await page.screenshot({path: shot('viewer-file.png')});
     // A key back to the list, Esc out: the closing screen stays, and the page offers a new run.
     await page.keyboard.press('Enter');
     await sleep(500);
@@ -519,7 +584,7 @@ async function main() {
     check(lit > 0 && last.trim().length > 0, 'its last screen stays on the canvas (' + lit + ' pixels lit)');
     check(await page.evaluate(() => /again/.test(document.getElementById('run-viewer').textContent)),
         'the page offers to run it again');
-    await page.screenshot({path: path.join(shots, 'viewer-ended.png')});
+    await page.screenshot({path: shot('viewer-ended.png')});
 
     // appgen: the title, then the whole application typed, the file downloaded.
     const answers = fs.readFileSync(answersFile, 'latin1').split('\n');
@@ -528,7 +593,7 @@ async function main() {
     check(await waitFor(page, () => window.zulk.screen() && !window.zulk.screen().cells, 15000),
         'appgen shows its graphics title');
     await sleep(1500);
-    await page.screenshot({path: path.join(shots, 'appgen-title.png')});
+    await page.screenshot({path: shot('appgen-title.png')});
     await page.keyboard.press('Enter');  // the first line of the answers: the key ends the title
     check(await waitFor(page, () => window.zulk.screen() && window.zulk.screen().rows === 50, 15000),
         'a key ends the title and shows the form');
@@ -539,13 +604,13 @@ async function main() {
       await sleep(150);
     }
     await sleep(500);
-    await page.screenshot({path: path.join(shots, 'appgen-advert.png')});
+    await page.screenshot({path: shot('appgen-advert.png')});
     for (let i = 0; i < 20 && !(await page.evaluate(() => window.zulk.runs.length >= 2)); ++i) {
       await page.keyboard.press('Space');
       await sleep(1000);
     }
     check(await runEnded(page, 2, 1000), 'appgen ends after its advertisement');
-    const native = path.join(work, 'native');
+    const native = path.join(work, 'native-' + browserName);
     fs.mkdirSync(native);
     execFileSync(appgen, [], {cwd: native, input: fs.readFileSync(answersFile), stdio: ['pipe', 'ignore', 'ignore']});
     const expected = fs.readFileSync(path.join(native, 'APPLY.ANS'));
@@ -557,7 +622,7 @@ async function main() {
     check(got !== null, 'the application file is downloaded as APPLY.ANS');
     check(got !== null && Buffer.compare(got, expected) === 0,
         'it is byte for byte what the native appgen writes (' + (got ? got.length : 0) + ' and ' + expected.length + ' bytes)');
-    await page.screenshot({path: path.join(shots, 'appgen-ended.png')});
+    await page.screenshot({path: shot('appgen-ended.png')});
 
     // The same application again: written again, so downloaded again, though the same.
     await page.click('#run-appgen');
@@ -594,13 +659,17 @@ async function main() {
     check(await waitFor(page, () => window.zulk.folder.has('DROPPED.ANS') && !window.zulk.folder.has('notes.txt'), 5000),
         'an .ANS file dropped on the page joins the folder, other files do not');
     await page.click('#run-viewer');
-    // The run is under way once its screen has taken the keyboard; blurred before that, the
-    // start would take it back.
-    await waitFor(page, () => window.zulk.running() === 'viewer' &&
+    // The run is under way once it has drawn its first frame (its start gives the screen the
+    // keyboard before that, which the screen may still have from the run before); blurred
+    // before that, the start would take it back.
+    const started = await waitFor(page, () => window.zulk.running() === 'viewer' && window.zulk.changes.length > 0 &&
         document.activeElement === document.getElementById('canvas'), 10000);
-    await page.evaluate(() => document.getElementById('canvas').blur());
-    check(await page.evaluate(() => !document.getElementById('focus-hint').hidden),
-        'a hint shows while the screen does not have the keyboard');
+    const hinted = await page.evaluate(() => {
+      document.getElementById('canvas').blur();
+      return [(document.activeElement.id || document.activeElement.tagName) + (document.hasFocus() ? '' : ', the window without focus'), !document.getElementById('focus-hint').hidden];
+    });
+    check(started && hinted[1], 'a hint shows while the screen does not have the keyboard (' +
+        (started ? 'the keyboard went to ' + hinted[0] : 'the screen never had it') + ')');
     await page.click('#canvas');
     check(await page.evaluate(() => document.getElementById('focus-hint').hidden &&
         document.activeElement === document.getElementById('canvas')), 'a click gives the screen the keyboard');
@@ -608,7 +677,7 @@ async function main() {
     const list = await screenText(page);
     check(list.includes('APPLY.ANS') && list.includes('MINE.ANS') && list.includes('DROPPED.ANS'),
         'the viewer lists appgen\'s file and the ones added');
-    await page.screenshot({path: path.join(shots, 'viewer-files.png')});
+    await page.screenshot({path: shot('viewer-files.png')});
     await page.keyboard.press('Escape');
     check(await runEnded(page, 4, 15000), 'the viewer ends again');
     await page.close();
@@ -617,16 +686,8 @@ async function main() {
     await keptTest(browser, errors);
     await hostedTest(browser, errors);
   } finally {
-    await browser.close();
-    server.close();
+    check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join('; ') : ''));
   }
-  check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join('; ') : ''));
-  fs.rmSync(work, {recursive: true, force: true});
-  if (failures.length) {
-    console.log(failures.length + ' check(s) failed');
-    process.exit(1);
-  }
-  console.log('all checks passed; screenshots in ' + shots);
 }
 
 main().catch((e) => {

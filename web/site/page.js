@@ -358,6 +358,31 @@
     window.zulk.runs.push({program: program, status: exitStatus});
   }
 
+  // The module compiled once for the page: each run is a fresh instance of it (the programs
+  // keep their state in globals), but the code, and what the browser optimised of it during
+  // the runs before, is shared; a run does not compile it again.
+  let compiled = null;
+  function compile() {
+    if (!compiled) {
+      compiled = fetch('zulk.wasm').then((response) => {
+        if (!response.ok) throw new Error('zulk.wasm: ' + response.status);
+        return response.arrayBuffer();
+      }).then((bytes) => WebAssembly.compile(bytes));
+    }
+    return compiled;
+  }
+  function instantiate(imports, receive) {
+    compile()
+        .then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+        .catch((err) => {
+          compiled = null;  // the next run tries again
+          running = null;
+          for (const b of Object.values(buttons)) b.classList.remove('current');
+          say('the module could not be loaded: ' + err);
+        });
+    return {};
+  }
+
   async function run(program) {
     if (running) {
       say(running + ' is running; leave it first (Esc).');
@@ -374,6 +399,7 @@
     window.zulk.changes = [];
     let firstFrame = true;
     const instance = await createZulk({
+      instantiateWasm: instantiate,
       zulkCanvas: canvas,
       zulkKeys: [],
       zulkResized: fitCanvas,
@@ -398,7 +424,10 @@
     });
     const FS = instance.FS;
     FS.mkdir(folderPath);
-    for (const [name, bytes] of folder) FS.writeFile(folderPath + '/' + name, bytes);
+    // The run's files share the page's bytes rather than copy them (a large file would be
+    // copied at every run). A file the run writes is given new bytes by the write (a file
+    // written in place is read back after the run anyway, see keepFiles).
+    for (const [name, bytes] of folder) FS.writeFile(folderPath + '/' + name, bytes, {canOwn: true});
     FS.chdir(folderPath);
     before = writeTimes(FS);
     module = instance;
@@ -603,6 +632,7 @@
   const wanted = new URLSearchParams(location.search).get('run');
   const first = wanted === 'appgen' ? 'appgen' : 'viewer';
   showKeysOf(first);
+  compile().catch(() => {});  // while the kept files and the gallery load; a failure is told at the run
   setTouchKeys(touchScreen);
   loadKept().then(loadGallery).catch((err) => {
     note('the gallery could not be loaded: ' + err);

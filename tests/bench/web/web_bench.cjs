@@ -1,8 +1,10 @@
 // The web page's figures: the size of the module (.wasm and .js), the time from loading the
 // page to the viewer's first frame, and paint at delay 0 in the page against the native build
-// (the same file drawn by the viewer's renderer at delay 0 on the headless PC: ansishot).
+// (the same file drawn by the viewer's renderer at delay 0 on the headless PC: ansishot); each
+// paint less the same steps for a file of one line, so that the fixed costs (the process's
+// start, the list's phasing out) are left out of both.
 //
-// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run
+// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run [MB] (48 unless told)
 'use strict';
 
 const fs = require('fs');
@@ -12,7 +14,7 @@ const path = require('path');
 const {execFileSync} = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [site, ansishot, megabytes = '16'] = process.argv.slice(2);
+const [site, ansishot, megabytes = '48'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json'};
@@ -25,6 +27,16 @@ function art(bytes) {
   const out = Buffer.alloc(bytes);
   for (let at = 0; at < bytes; at += row.length) row.copy(out, at, 0, Math.min(row.length, bytes - at));
   return out;
+}
+
+// The page starts the viewer by itself: waits for it, then leaves it (Esc).
+async function leaveFirstRun(page) {
+  await page.waitForFunction(() => window.zulk && window.zulk.running() === 'viewer' && window.zulk.screen(),
+      {polling: 50, timeout: 20000});
+  while (!(await page.evaluate(() => window.zulk.runs.length >= 1))) {
+    await page.keyboard.press('Escape');
+    await sleep(100);
+  }
 }
 
 async function main() {
@@ -42,19 +54,26 @@ async function main() {
   const big = art(Number(megabytes) * 1000 * 1000);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zulk-bench-'));
   fs.writeFileSync(path.join(dir, 'BIG.ANS'), big);
-  // Native: the whole run of ansishot, the renderer at delay 0 with its start and its dump.
-  const nativeRuns = [];
-  for (let i = 0; i < 3; ++i) {
-    const t0 = process.hrtime.bigint();
-    execFileSync(ansishot, [path.join(dir, 'BIG.ANS'), '--cells', '/dev/null']);
-    nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
-  const nativeMs = Math.min(...nativeRuns);
+  fs.writeFileSync(path.join(dir, 'TINY.ANS'), art(200));
+  // Native: the whole run of ansishot (the renderer at delay 0 with its start and its dump, to
+  // standard output, thrown away), less the same run of a file of one line.
+  const native = (name) => {
+    const runs = [];
+    for (let i = 0; i < 5; ++i) {
+      const t0 = process.hrtime.bigint();
+      execFileSync(ansishot, [path.join(dir, name), '--cells', '-'], {stdio: ['ignore', 'ignore', 'inherit']});
+      runs.push(Number(process.hrtime.bigint() - t0) / 1e6);
+    }
+    return Math.min(...runs);
+  };
+  // Before the page's runs and again after them, the machine's load being what it is.
+  let nativeMs = native('BIG.ANS') - native('TINY.ANS');
 
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: 'new', args: args});
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: args});
   const firsts = [];
   const paints = [];
+  const tinies = [];
   const effects = {};
   const drawnFrames = [];
   try {
@@ -89,14 +108,24 @@ async function main() {
       });
       await page.close();
     }
+    // Paint in the page: from Enter on the list to the bar that waits for a key, less the same
+    // for a file of one line (the list's phasing out, the bar), so that the figure is the
+    // renderer's alone, as the native one is.
     const page = await browser.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => /choose/.test(document.getElementById('status').textContent));
-    await page.evaluate((b64) => {
-      window.zulk.folder.clear();
-      window.zulk.folder.set('BIG.ANS', Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
-    }, big.toString('base64'));
-    for (let run = 0; run < 3; ++run) {
+    await leaveFirstRun(page);
+    // The files, sent to the page once.
+    for (const name of ['TINY.ANS', 'BIG.ANS']) {
+      await page.evaluate((n, b64) => {
+        window.benchFiles = window.benchFiles || {};
+        window.benchFiles[n] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      }, name, fs.readFileSync(path.join(dir, name)).toString('base64'));
+    }
+    const paintOnce = async (name, run) => {
+      await page.evaluate((n) => {
+        window.zulk.folder.clear();
+        window.zulk.folder.set(n, window.benchFiles[n]);
+      }, name);
       await page.click('#run-viewer');
       await page.focus('#canvas');
       await sleep(4000);  // the title's effects
@@ -115,20 +144,30 @@ async function main() {
         for (let c = 0; c < s.columns; ++c) last += String.fromCharCode(s.cells[((s.rows - 1) * s.columns + c) * 2]);
         return /awaiting/i.test(last);
       }, {polling: 5, timeout: 300000});
-      paints.push(await page.evaluate(() => window.zulk.screen().time) - started);
-      drawnFrames.push(await page.evaluate(() => { cancelAnimationFrame(window.benchFrame); return window.benchFrames; }));
+      const ms = await page.evaluate(() => window.zulk.screen().time) - started;
+      const frames = await page.evaluate(() => { cancelAnimationFrame(window.benchFrame); return window.benchFrames; });
       await page.keyboard.press('Enter');
       await sleep(300);
       await page.keyboard.press('Escape');
-      await page.waitForFunction((n) => window.zulk.runs.length >= n, {}, run + 1);
+      await page.waitForFunction((n) => window.zulk.runs.length >= n, {}, run);
+      return {ms: ms, frames: frames};
+    };
+    let runs = 1;  // the run the page started by itself
+    for (let run = 0; run < 3; ++run) tinies.push((await paintOnce('TINY.ANS', ++runs)).ms);
+    for (let run = 0; run < 3; ++run) {
+      const r = await paintOnce('BIG.ANS', ++runs);
+      paints.push(r.ms);
+      drawnFrames.push(r.frames);
     }
+    nativeMs = Math.min(nativeMs, native('BIG.ANS') - native('TINY.ANS'));
   } finally {
     await browser.close();
     server.close();
     fs.rmSync(dir, {recursive: true, force: true});
   }
   const mb = big.length / 1e6;
-  const paintMs = Math.min(...paints);
+  const fixedMs = Math.min(...tinies);
+  const paintMs = Math.min(...paints) - fixedMs;
   console.log('load to the first frame: ' + firsts.map((t) => t.toFixed(0)).join(', ') + ' ms');
   console.log('the viewer\'s title effect: ' + effects.viewer.toFixed(0) + ' ms from the first change to the last; ' +
       'appgen\'s slide: ' + effects.appgen.toFixed(0) + ' ms from the first change to its graphics title');
@@ -136,9 +175,12 @@ async function main() {
       ' (the cursor\'s phases: 70 / 8 = 8.75)');
   console.log('paint at delay 0, ' + mb + ' MB: page ' + paintMs.toFixed(0) + ' ms (' +
       (mb / paintMs * 1000).toFixed(1) + ' MB/s), native ' + nativeMs.toFixed(0) + ' ms (' +
-      (mb / nativeMs * 1000).toFixed(1) + ' MB/s, whole run), ' + (paintMs / nativeMs).toFixed(1) + ' times as long');
+      (mb / nativeMs * 1000).toFixed(1) + ' MB/s), the page at ' + (nativeMs / paintMs * 100).toFixed(0) +
+      ' % of the native speed');
+  console.log('  (each less the same steps for a file of one line: in the page ' + fixedMs.toFixed(0) +
+      ' ms, the list phasing out and the bar; paints ' + paints.map((t) => t.toFixed(0)).join(', ') + ' ms)');
   console.log('frames the browser drew during the page\'s paints: ' + drawnFrames.join(', ') +
-      ' (in ' + paints.map((t) => t.toFixed(0)).join(', ') + ' ms)');
+      '');
 }
 
 main().catch((e) => {
