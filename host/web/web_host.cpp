@@ -95,8 +95,8 @@ void WebHost::sleep(std::optional<std::chrono::nanoseconds> until) {
 
 void WebHost::present(std::chrono::nanoseconds t, bool forced) {
   if (picture_.present(machine_->video, t, forced) != PicturePresenter::Shown::new_picture) return;
-  const Video& v = machine_->video;
-  const vga::Size size = picture_.size();
+  const pc::Video& v = machine_->video;
+  const pc::vga::Size size = picture_.size();
   const bool text = v.text_mode();
   zulk_web_present(picture_.pixels().data(), size.width, size.height,
                    text ? picture_.shown().cells().data() : nullptr, text ? v.rows() : 0,

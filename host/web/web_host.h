@@ -19,7 +19,7 @@ class WebHost : public ServedHost {
   WebHost();
 
   // Host
-  void started(Machine& machine) override { machine_ = &machine; }
+  void started(pc::Machine& machine) override { machine_ = &machine; }
   void poll_input() override;
   std::chrono::nanoseconds now() override;
   void finish(int status) override;

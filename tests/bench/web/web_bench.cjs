@@ -4,7 +4,7 @@
 // paint less the same steps for a file of one line, so that the fixed costs (the process's
 // start, the list's phasing out) are left out of both.
 //
-// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run [MB] (48 unless told)
+// Usage (puppeteer-core installed by tests/e2e/web/run): tests/bench/web/run [MB] (48 unless told)
 'use strict';
 
 const fs = require('fs');

@@ -4,7 +4,7 @@
 // that frees each run's instance and shares the folder's bytes with it stays within a few MB of
 // its first run.
 //
-// Usage (puppeteer-core installed by tests/web/run): tests/bench/web/run-memory [RUNS] [MB]
+// Usage (puppeteer-core installed by tests/e2e/web/run): tests/bench/web/run-memory [RUNS] [MB]
 // (30 runs with a 50 MB file unless told).
 'use strict';
 
