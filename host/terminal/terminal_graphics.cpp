@@ -81,16 +81,7 @@ GraphicsEncoder::GraphicsEncoder(const TerminalCaps& caps)
   chafa_term_info_unref(fallback);
   g_strfreev(envp);
 
-  chafa_->symbols = chafa_symbol_map_new();
-  // The Linux console's font has the CP437 blocks only.
-  chafa_symbol_map_add_by_tags(
-      chafa_->symbols,
-      caps_.linux_console
-          ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                         CHAFA_SYMBOL_TAG_HALF)
-          : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                         CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
-                                         CHAFA_SYMBOL_TAG_QUAD));
+  chafa_->symbols = chafa_block_symbols(caps_.linux_console);
 }
 
 GraphicsEncoder::~GraphicsEncoder() = default;

@@ -71,13 +71,13 @@ void ProbeReader::reply(std::string_view s) {
     const std::size_t semi = s.find(';');
     int index = -1;
     if (semi != std::string_view::npos) std::from_chars(s.data(), s.data() + semi, index);
-    const std::string_view spec = semi == std::string_view::npos ? "" : s.substr(semi + 1);
-    // Only a colour specification is kept, to be sent back as it came.
+    const std::string_view value = semi == std::string_view::npos ? "" : s.substr(semi + 1);
+    // Only a colour value (rgb:RRRR/GGGG/BBBB and the like) is kept, to be sent back as it came.
     const bool sound =
-        !spec.empty() && spec.size() <= 40 &&
-        spec.find_first_not_of("0123456789abcdefABCDEF:/#.rgbiRGBI") == std::string_view::npos;
+        !value.empty() && value.size() <= 40 &&
+        value.find_first_not_of("0123456789abcdefABCDEF:/#.rgbiRGBI") == std::string_view::npos;
     if (index >= 0 && index < 16 && sound)
-      answers_.colors[static_cast<std::size_t>(index)] = std::string(spec);
+      answers_.colors[static_cast<std::size_t>(index)] = std::string(value);
   }
 }
 

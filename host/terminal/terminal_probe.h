@@ -23,7 +23,7 @@ struct ProbeAnswers {
   std::optional<bool> synchronized_update;  // DEC mode 2026 is known (set or reset)
   bool direct_color = false;  // XTGETTCAP knows RGB or Tc, or a 24-bit SGR came back as set
   bool palette = false;       // the colour query (OSC 4) was answered
-  // The terminal's own 16 colours as it answered them (X colour specifications such as
+  // The terminal's own 16 colours as it answered them (X colour values such as
   // rgb:cdcd/0000/0000); empty where not answered.
   std::array<std::string, 16> colors;
   int text_width_px = 0;  // text area in pixels (CSI 14 t)

@@ -139,16 +139,7 @@ struct SymbolPicture::Chafa {
 
 SymbolPicture::SymbolPicture(const TerminalCaps& caps)
     : caps_(caps), chafa_(std::make_unique<Chafa>()) {
-  chafa_->symbols = chafa_symbol_map_new();
-  // The Linux console's font has the CP437 blocks only.
-  chafa_symbol_map_add_by_tags(
-      chafa_->symbols,
-      caps_.linux_console
-          ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                         CHAFA_SYMBOL_TAG_HALF)
-          : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                         CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
-                                         CHAFA_SYMBOL_TAG_QUAD));
+  chafa_->symbols = chafa_block_symbols(caps_.linux_console);
   // Where the terminal's 16 colours are the VGA's, libchafa is given, for each VGA colour, the
   // colour its own palette has under the ANSI colour of the VGA colour's name, so that it
   // chooses that ANSI colour, which shows as the VGA colour.
@@ -364,6 +355,19 @@ void SymbolPicture::emit(std::string& out) {
       column = c + 1;
       shown_[i] = cell;
     }
+}
+
+ChafaSymbolMap* chafa_block_symbols(bool linux_console) {
+  ChafaSymbolMap* map = chafa_symbol_map_new();
+  // The Linux console's font has the CP437 blocks only.
+  chafa_symbol_map_add_by_tags(
+      map, linux_console
+               ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                              CHAFA_SYMBOL_TAG_HALF)
+               : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                              CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
+                                              CHAFA_SYMBOL_TAG_QUAD));
+  return map;
 }
 
 ChafaCanvasMode chafa_canvas_mode(ColorMode colors) {

@@ -17,6 +17,8 @@ namespace host {
 
 // The libchafa canvas mode for the terminal's colours (also that of the iTerm2 images).
 ChafaCanvasMode chafa_canvas_mode(ColorMode colors);
+// The block symbols the terminal's font has, as a new map for libchafa (the caller unrefs it).
+ChafaSymbolMap* chafa_block_symbols(bool linux_console);
 
 class SymbolPicture {
  public:

@@ -178,7 +178,7 @@ TEST(Probe, TheTerminalsOwnColoursAreGivenBack) {
       "\x1B]4;5;rgb:1;2\x1B]0;x\x1B\\\x1B]4;7;#ffffff\x1B\\\x1B[?6c");
   EXPECT_EQ(reader.answers().colors[0], "rgb:0000/0000/0000");
   EXPECT_EQ(reader.answers().colors[3], "rgb:cdcd/cdcd/0000");
-  EXPECT_EQ(reader.answers().colors[5], "") << "no colour specification: not sent back";
+  EXPECT_EQ(reader.answers().colors[5], "") << "no colour value: not sent back";
   EXPECT_EQ(reader.answers().colors[7], "#ffffff");
   EXPECT_EQ(host::palette_give_back(reader.answers()),
             "\x1B]104\x1B\\\x1B]4;0;rgb:0000/0000/0000\x1B\\\x1B]4;3;rgb:cdcd/cdcd/0000\x1B\\"
