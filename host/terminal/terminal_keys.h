@@ -17,7 +17,7 @@ struct TermKey;
 
 namespace host {
 
-class KeyDecoder : private ReplyFilter::Sink {
+class KeyDecoder final : private ReplyFilter::Sink {
  public:
   // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
   static constexpr std::chrono::milliseconds esc_timeout = ReplyFilter::esc_timeout;
