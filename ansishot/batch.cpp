@@ -88,6 +88,8 @@ struct Item {
   std::string path, name;
   std::vector<std::string> dirs;
   std::string png;
+  std::uint64_t size = 0;  // a file's bytes, for the order of its run
+  bool claimed = false;    // its PNG name is its own
 };
 
 // --- the messages between the dispatcher and its workers: length-prefixed strings ---
@@ -436,12 +438,11 @@ class Inputs {
         continue;
       }
       if (items_.empty()) return std::nullopt;
+      if (!items_.front().pack && !items_.front().claimed) order_run();
+      if (items_.empty()) return std::nullopt;
       Item item = std::move(items_.front());
       items_.pop_front();
-      if (!item.pack) {
-        if (!claim(item.dirs, item.png, item.name)) continue;
-        return Job{item.path, item.name, item.dirs, item.png, {}, 0};
-      }
+      if (!item.pack) return Job{item.path, item.name, item.dirs, item.png, {}, 0};
       std::string error;
       pack_ = open_pack(item.path, error);
       if (!pack_) fail(error);
@@ -450,6 +451,26 @@ class Inputs {
   }
 
   std::size_t failed() const { return failed_; }
+
+  // The files up to the next pack: their PNG names claimed in their order (the first by name
+  // keeps a name), then the largest first, so that the workers do not wait at the end on a
+  // large file given last.
+  void order_run() {
+    std::deque<Item>::iterator end =
+        std::find_if(items_.begin(), items_.end(), [](const Item& item) { return item.pack; });
+    std::vector<Item> run;
+    for (auto it = items_.begin(); it != end; ++it) {
+      if (!claim(it->dirs, it->png, it->name)) continue;
+      it->claimed = true;
+      run.push_back(std::move(*it));
+    }
+    items_.erase(items_.begin(), end);
+    std::stable_sort(run.begin(), run.end(),
+                     [](const Item& a, const Item& b) { return a.size > b.size; });
+    items_.insert(items_.begin(), std::make_move_iterator(run.begin()),
+                  std::make_move_iterator(run.end()));
+  }
+
   void fail(const std::string& message) {
     ++failed_;
     progress_.report(message);
@@ -518,7 +539,9 @@ class Inputs {
       items_.push_back({true, path, path, dirs, ""});
     } else {
       ++total;
-      items_.push_back({false, path, path, dirs, leaf + ".png"});
+      struct stat st {};
+      const std::uint64_t size = ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+      items_.push_back({false, path, path, dirs, leaf + ".png", size});
     }
   }
 

@@ -288,6 +288,23 @@ TEST_F(AnsishotCli, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_EQ(slurp(dir_ / "keep.png"), "old");
 }
 
+// A folder's files go to the workers largest first, but a PNG name two files would share is
+// still the first one's by name: "A.ANS" (small) keeps "a.ans.png", "a.ans" (large) fails.
+TEST_F(AnsishotCli, APngNameGoesToTheFirstFileByNameWhateverItsSize) {
+  file("art/A.ANS", "small");
+  std::string large;
+  for (int i = 0; i < 100; ++i) large += "\x1b[3" + std::to_string(i % 8) + "mlarge line\r\n";
+  file("art/a.ans", large);
+  file("art/b.ans", large + large);
+  const fs::path out = dir_ / "out";
+  const Result r = run({"--out", out, "--full", dir_ / "art"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a.ans: its PNG name"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("A.ANS: its PNG name"), std::string::npos) << r.err;
+  EXPECT_EQ(files_under(out), (std::set<std::string>{"art/A.ANS.png", "art/b.ans.png"}));
+  EXPECT_EQ(png_size(out / "art" / "A.ANS.png").second, 400u);  // the small one: a screen
+}
+
 // Stopped by a signal, ansishot and its workers leave no temporary file behind: no PNG half
 // written, no copy unpacked from a pack; and the run ends by that signal.
 TEST_F(AnsishotCli, AStoppedRunLeavesNoTemporaryFile) {
