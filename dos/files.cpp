@@ -9,31 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "unique_fd_internal.h"
+
 namespace dos {
 
 namespace {
 
 constexpr std::size_t buffer_bytes = 64 * 1024;
-
-// A host file descriptor, closed when it goes.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-  int get() const { return fd_; }
-  // Closes now; false when the close reported an error.
-  bool reset() {
-    if (fd_ < 0) return true;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
-
- private:
-  int fd_;
-};
 
 struct OpenFile {
   explicit OpenFile(int host_fd, bool text)

@@ -1,7 +1,5 @@
 #include "dos/pack.h"
 
-#include "dos/names.h"
-
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -12,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+
+#include "dos/names.h"
+#include "unique_fd_internal.h"
 
 namespace dos {
 
@@ -25,19 +26,14 @@ constexpr std::size_t block_bytes = 4 * 1024;
 class PackFile {
  public:
   explicit PackFile(int fd) : fd_(fd) {}
-  PackFile(const PackFile&) = delete;
-  PackFile& operator=(const PackFile&) = delete;
-  ~PackFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   std::int64_t size() const {
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+    return ::fstat(fd_.get(), &st) == 0 ? st.st_size : 0;
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 struct ArchiveFree {
